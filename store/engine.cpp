@@ -1,0 +1,168 @@
+#include "engine.h"
+
+#include "connection_string.h"
+#include "dbase_driver.h"
+#include "error.h"
+#include "file_system.h"
+#include "sqlite.h"
+#include "statement.h"
+#include "text_driver.h"
+
+namespace store {
+namespace {
+
+// An empty file is already a valid SQLite database; writing its header now
+// makes it one on disk, so a second create sees a real database file.
+void initialiseDatabaseFile(const std::string& path) {
+  sqlite::Database db = sqlite::Database::open(path);
+  db.exec("PRAGMA page_size=65536; PRAGMA user_version=1;");
+}
+
+void requireTable(const sqlite::Database& db, const std::string& table) {
+  if (!db.tableExists(table)) throw Error("工作数据库中找不到表“" + table + "”");
+}
+
+}  // namespace
+
+void Catalog::create(const std::string& connectionString) {
+  std::string path = dataSourceOf(connectionString);
+  fs::createNewFile(path);
+  try {
+    initialiseDatabaseFile(path);
+  } catch (...) {
+    fs::removeFile(path);
+    throw;
+  }
+}
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::setConnectionString(const std::string& text) {
+  if (text == connectionString_) return;
+  if (connected()) throw Error("连接已打开，不能更改连接字符串");
+  connectionString_ = text;
+}
+
+void Connection::open() {
+  if (connected()) return;
+  if (connectionString_.empty()) throw Error("连接没有指定连接字符串");
+  std::string path = dataSourceOf(connectionString_);
+  if (!fs::fileExists(path)) throw FileError(path, "无法打开数据库：文件不存在");
+  db_ = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+}
+
+void Connection::close() noexcept { db_.reset(); }
+
+std::int64_t Connection::execute(const std::string& statement) {
+  Statement parsed = parseStatement(statement);
+  open();
+  if (auto* import = std::get_if<TextImportStatement>(&parsed)) {
+    if (db_->tableExists(import->table)) throw Error("工作数据库中已有表“" + import->table + "”");
+    text::ImportRequest request{import->table, import->folder, import->fileName, import->header};
+    return text::importFile(*db_, request, progress_);
+  }
+  if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
+    requireTable(*db_, exportSt->source);
+    dbase::ExportRequest request{exportSt->source, exportSt->folder, exportSt->table, replaceExisting_};
+    return dbase::exportTable(*db_, request, progress_);
+  }
+  const auto& select = std::get<SelectAllStatement>(parsed);
+  requireTable(*db_, select.table);
+  sqlite::Statement st(*db_, "SELECT * FROM " + sqlite::quoteIdentifier(select.table));
+  while (st.step()) {
+  }
+  return 0;
+}
+
+Query::Query() = default;
+Query::~Query() = default;
+
+void Query::setConnectionString(const std::string& text) {
+  if (text == connectionString_) return;
+  if (active_) throw Error("查询已打开，不能更改连接字符串");
+  connectionString_ = text;
+}
+
+void Query::setSql(const std::string& sql) {
+  if (active_) close();
+  sql_ = sql;
+}
+
+void Query::open() {
+  if (active_) return;
+  Statement parsed = parseStatement(sql_);
+  const auto* select = std::get_if<SelectAllStatement>(&parsed);
+  if (!select) throw Error("查询只能执行“select * from 表名”：“" + sql_ + "”");
+  if (connectionString_.empty()) throw Error("查询没有指定连接字符串");
+  std::string path = dataSourceOf(connectionString_);
+  if (!fs::fileExists(path)) throw FileError(path, "无法打开数据库：文件不存在");
+  auto db = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+  requireTable(*db, select->table);
+
+  std::string quoted = sqlite::quoteIdentifier(select->table);
+  std::vector<Field> fields;
+  {
+    sqlite::Statement st(*db, "SELECT * FROM " + quoted + " LIMIT 0");
+    for (int i = 0; i < st.columnCount(); ++i)
+      fields.push_back({st.columnName(i), parseDeclaredType(st.columnDeclaredType(i))});
+  }
+  sqlite::Statement count(*db, "SELECT count(*), min(rowid), max(rowid) FROM " + quoted);
+  count.step();
+  std::int64_t rows = count.columnInt64(0);
+  std::optional<std::int64_t> first;
+  // Imported tables have rowids 1..n; then a window starts by rowid, which
+  // stays fast at the end of a million rows where OFFSET would scan them all.
+  if (rows > 0 && count.columnInt64(2) - count.columnInt64(1) + 1 == rows) first = count.columnInt64(1);
+  if (rows == 0) first = 1;
+
+  table_ = select->table;
+  db_ = std::move(db);
+  fields_ = std::move(fields);
+  recordCount_ = rows;
+  firstRowid_ = first;
+  active_ = true;
+}
+
+void Query::close() noexcept {
+  db_.reset();
+  fields_.clear();
+  recordCount_ = 0;
+  firstRowid_.reset();
+  active_ = false;
+}
+
+std::vector<Row> Query::fetch(std::int64_t first, std::int64_t count) {
+  std::vector<Row> rows;
+  if (!active_ || first < 0 || count <= 0 || first >= recordCount_) return rows;
+  count = std::min(count, recordCount_ - first);
+  std::string quoted = sqlite::quoteIdentifier(table_);
+  std::unique_ptr<sqlite::Statement> st;
+  if (firstRowid_) {
+    st = std::make_unique<sqlite::Statement>(
+        *db_, "SELECT * FROM " + quoted + " WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2");
+    st->bindInt64(1, *firstRowid_ + first);
+  } else {
+    st = std::make_unique<sqlite::Statement>(*db_, "SELECT * FROM " + quoted + " ORDER BY rowid LIMIT ?2 OFFSET ?1");
+    st->bindInt64(1, first);
+  }
+  st->bindInt64(2, count);
+  rows.reserve(static_cast<std::size_t>(count));
+  const int columns = st->columnCount();
+  while (st->step()) {
+    Row row;
+    row.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+      switch (st->columnType(i)) {
+        case sqlite::ValueType::Null: row.emplace_back(std::monostate{}); break;
+        case sqlite::ValueType::Integer: row.emplace_back(st->columnInt64(i)); break;
+        case sqlite::ValueType::Float: row.emplace_back(st->columnDouble(i)); break;
+        default: row.emplace_back(std::string(st->columnText(i))); break;
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace store

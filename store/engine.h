@@ -1,0 +1,111 @@
+#pragma once
+// What the window and the converter call: the create-database operation,
+// connections that execute the program's statements, and a query that shows
+// one table. Each call blocks until its work is done.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "column_type.h"
+
+namespace store {
+
+namespace sqlite {
+class Database;
+class Statement;
+}  // namespace sqlite
+
+// How far a long statement has come; handed to a connection's progress callback.
+struct Progress {
+  std::int64_t rows = 0;        // records done so far
+  std::int64_t bytesDone = 0;   // bytes of the source read so far
+  std::int64_t bytesTotal = 0;  // size of the source, 0 when unknown
+};
+using ProgressCallback = std::function<void(const Progress&)>;
+
+class Catalog {
+ public:
+  // Makes a new, empty database file at the string's Data Source. An error
+  // naming the file when it exists or cannot be made.
+  void create(const std::string& connectionString);
+};
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // The same string again changes nothing; a different one needs a closed connection.
+  void setConnectionString(const std::string& text);
+  const std::string& connectionString() const noexcept { return connectionString_; }
+
+  // Runs one statement to completion, opening the connection on demand.
+  // Returns the number of rows the statement wrote (import and export).
+  std::int64_t execute(const std::string& statement);
+
+  void open();
+  // Releases the database; closing a closed connection does nothing.
+  void close() noexcept;
+  bool connected() const noexcept { return db_ != nullptr; }
+
+  // Called now and then during a long import or export.
+  void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
+  // When set, an export replaces an existing target atomically instead of failing.
+  void setReplaceExisting(bool replace) noexcept { replaceExisting_ = replace; }
+
+ private:
+  std::string connectionString_;
+  std::unique_ptr<sqlite::Database> db_;
+  ProgressCallback progress_;
+  bool replaceExisting_ = false;
+};
+
+struct Field {
+  std::string name;
+  ColumnType type;
+};
+
+using Row = std::vector<Value>;
+
+// A read-only data set over "select * from T", with its own connection.
+// Rows are fetched on demand, so a table of any size opens at once.
+class Query {
+ public:
+  Query();
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  void setConnectionString(const std::string& text);
+  void setSql(const std::string& sql);
+  const std::string& sql() const noexcept { return sql_; }
+
+  // Opens its own connection and the statement; the record count is exact from here on.
+  void open();
+  // Closing a closed query does nothing.
+  void close() noexcept;
+  bool active() const noexcept { return active_; }
+
+  std::int64_t recordCount() const noexcept { return recordCount_; }
+  const std::vector<Field>& fields() const noexcept { return fields_; }
+  // Rows [first, first + count), fewer at the end of the table.
+  std::vector<Row> fetch(std::int64_t first, std::int64_t count);
+
+ private:
+  std::string connectionString_;
+  std::string sql_;
+  std::string table_;  // from the statement
+  std::unique_ptr<sqlite::Database> db_;
+  std::vector<Field> fields_;
+  std::int64_t recordCount_ = 0;
+  std::optional<std::int64_t> firstRowid_;  // set when rowids run without gaps
+  bool active_ = false;
+};
+
+}  // namespace store

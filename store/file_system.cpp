@@ -1,0 +1,246 @@
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "error.h"
+
+namespace store::fs {
+namespace {
+
+std::string reason(int err) {
+  switch (err) {
+    case ENOENT: return "文件或文件夹不存在";
+    case EEXIST: return "文件已存在";
+    case EACCES:
+    case EPERM: return "没有访问权限";
+    case ENOSPC: return "磁盘空间不足";
+    case EFBIG: return "文件超过了允许的大小";
+    case EDQUOT: return "磁盘配额已满";
+    case EROFS: return "文件系统只读";
+    case EISDIR: return "这是一个文件夹";
+    case ENOTDIR: return "路径中有一项不是文件夹";
+    case ENAMETOOLONG: return "文件名太长";
+    case EIO: return "输入输出错误";
+    default: return std::strerror(err);
+  }
+}
+
+[[noreturn]] void fail(const std::string& path, const std::string& action, int err) {
+  throw FileError(path, action + "：" + reason(err));
+}
+
+}  // namespace
+
+std::string folderPart(std::string_view path) {
+  auto at = path.find_last_of(kSeparator);
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+
+std::string namePart(std::string_view path) {
+  auto at = path.find_last_of(kSeparator);
+  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != kSeparator) path += kSeparator;
+  path += name;
+  return path;
+}
+
+bool fileExists(const std::string& path) noexcept {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+std::int64_t fileSize(const std::string& path) noexcept {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+void createNewFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) fail(path, "无法创建", errno);
+  ::close(fd);
+}
+
+std::string temporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir && *dir) return dir;
+  return "/tmp";
+}
+
+std::string executablePath() {
+  std::array<char, 4096> buffer{};
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+File File::openForReading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(path, "无法打开", errno);
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail(path, "无法打开", EISDIR);
+  }
+  return File(fd, path);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t File::read(void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) fail(path_, "读取失败", errno);
+  }
+}
+
+std::size_t File::readAt(void* buffer, std::size_t size, std::int64_t offset) {
+  for (;;) {
+    ssize_t n = ::pread(fd_, buffer, size, offset);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) fail(path_, "读取失败", errno);
+  }
+}
+
+void File::writeAll(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "写入失败", errno);
+    }
+    if (n == 0) fail(path_, "写入失败", ENOSPC);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void File::writeAllAt(const void* data, std::size_t size, std::int64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd_, p, size, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "写入失败", errno);
+    }
+    if (n == 0) fail(path_, "写入失败", ENOSPC);
+    p += n;
+    offset += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void File::seek(std::int64_t offset) {
+  if (::lseek(fd_, offset, SEEK_SET) < 0) fail(path_, "定位失败", errno);
+}
+
+void File::sync() {
+  if (::fsync(fd_) != 0) fail(path_, "写入磁盘失败", errno);
+}
+
+std::int64_t File::size() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) fail(path_, "无法读取文件信息", errno);
+  return st.st_size;
+}
+
+TemporaryFile::TemporaryFile(const std::string& folder, std::string_view stem) {
+  std::random_device entropy;
+  std::mt19937_64 rng((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
+                      static_cast<std::uint64_t>(::getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+    // A leading dot keeps the half-written file out of ordinary folder listings.
+    std::string path = joinPath(folder, "." + std::string(stem) + suffix);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      file_ = File(fd, path);
+      return;
+    }
+    if (errno != EEXIST) fail(joinPath(folder, std::string(stem)), "无法在目标文件夹中创建文件", errno);
+  }
+  fail(joinPath(folder, std::string(stem)), "无法在目标文件夹中创建文件", EEXIST);
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (!committed_ && file_.isOpen()) {
+    std::string path = file_.path();
+    file_ = File();
+    ::unlink(path.c_str());
+  }
+}
+
+void TemporaryFile::commitNoReplace(const std::string& target) {
+  file_.sync();
+  if (!renameNoReplace(file_.path(), target)) fail(target, "无法写入", EEXIST);
+  committed_ = true;
+  file_ = File();
+  syncFolder(folderPart(target));
+}
+
+void TemporaryFile::commitReplace(const std::string& target) {
+  file_.sync();
+  if (::rename(file_.path().c_str(), target.c_str()) != 0) fail(target, "无法写入", errno);
+  committed_ = true;
+  file_ = File();
+  syncFolder(folderPart(target));
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kNoReplace) == 0)
+    return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) fail(to, "无法写入", errno);
+#endif
+  // Without renameat2 support a hard link is the atomic no-replace step.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    fail(to, "无法写入", errno);
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+void syncFolder(const std::string& folder) noexcept {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace store::fs

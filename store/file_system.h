@@ -1,0 +1,97 @@
+#pragma once
+// The few platform calls the engine makes. A Windows build replaces this
+// file's .cpp and the separator; nothing else in the engine touches the OS.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace store::fs {
+
+// The separator that ends a folder part ("\" on Windows).
+inline constexpr char kSeparator = '/';
+
+// Everything up to and including the last separator; empty when there is none.
+std::string folderPart(std::string_view path);
+// Everything after the last separator.
+std::string namePart(std::string_view path);
+// folder + name, with one separator between them when the folder lacks one.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+bool fileExists(const std::string& path) noexcept;
+// Deletes a file; false when it could not (missing, no right). Never throws.
+bool removeFile(const std::string& path) noexcept;
+// Size in bytes, or -1 when the file cannot be examined.
+std::int64_t fileSize(const std::string& path) noexcept;
+// Makes a new empty file; an error naming the file when it exists or cannot be made.
+void createNewFile(const std::string& path);
+// The folder for scratch files: TMPDIR when set, otherwise the system's.
+std::string temporaryFolder();
+// The full path of the running program.
+std::string executablePath();
+
+// A file open for reading or writing, closed by its destructor.
+class File {
+ public:
+  File() = default;
+  // Opens an existing file for reading; an error naming the file otherwise.
+  static File openForReading(const std::string& path);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Reads up to size bytes; 0 at the end of the file.
+  std::size_t read(void* buffer, std::size_t size);
+  // Reads from an absolute offset without moving the position.
+  std::size_t readAt(void* buffer, std::size_t size, std::int64_t offset);
+  // Writes everything or throws (a full disk is an error, never a short file).
+  void writeAll(const void* data, std::size_t size);
+  void writeAllAt(const void* data, std::size_t size, std::int64_t offset);
+  void seek(std::int64_t offset);
+  void sync();
+  std::int64_t size() const;
+  bool isOpen() const noexcept { return fd_ >= 0; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  friend class TemporaryFile;
+  int fd_ = -1;
+  std::string path_;
+};
+
+// A new file under a unique temporary name in a given folder. It is removed
+// by the destructor unless it was moved into place; so a failed write never
+// leaves a stray file behind.
+class TemporaryFile {
+ public:
+  // stem is a readable part of the name, e.g. the target's base name.
+  TemporaryFile(const std::string& folder, std::string_view stem);
+  TemporaryFile(TemporaryFile&&) noexcept = default;
+  TemporaryFile& operator=(TemporaryFile&&) noexcept = default;
+  ~TemporaryFile();
+
+  File& file() noexcept { return file_; }
+  const std::string& path() const noexcept { return file_.path(); }
+  // Flushes to disk, then gives the file the target name only if that name is
+  // free: an existing target is an error and is left exactly as it was.
+  void commitNoReplace(const std::string& target);
+  // Flushes to disk, then replaces the target in one step: readers see either
+  // the whole old file or the whole new one.
+  void commitReplace(const std::string& target);
+
+ private:
+  File file_;
+  bool committed_ = false;
+};
+
+// Moves from onto to only if to does not exist; false when to exists.
+// Other failures throw.
+bool renameNoReplace(const std::string& from, const std::string& to);
+// Flushes a folder's entries, so a rename into it survives a crash.
+void syncFolder(const std::string& folder) noexcept;
+
+}  // namespace store::fs

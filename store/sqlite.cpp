@@ -1,0 +1,173 @@
+#include "sqlite.h"
+
+#include <sqlite3.h>
+
+#include "error.h"
+
+namespace store::sqlite {
+namespace {
+
+[[noreturn]] void raise(sqlite3* db, int code, const std::string& what) {
+  std::string message = what + "：" + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  throw SqliteError(message, db ? sqlite3_extended_errcode(db) : code);
+}
+
+// The working database is scratch: it is rebuilt from the text file on every
+// import, so durability buys nothing and costs most of the insert time.
+void tuneScratch(sqlite3* db) {
+  sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=FILE;",
+               nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void Database::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+Database::Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+Database::~Database() = default;
+
+Database Database::open(const std::string& path) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Database db(raw, path);  // owns raw even on failure
+  if (rc != SQLITE_OK) {
+    throw SqliteError("无法打开工作数据库“" + path + "”：" +
+                          (raw ? std::string(sqlite3_errmsg(raw)) : std::string(sqlite3_errstr(rc))),
+                      rc);
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  tuneScratch(raw);
+  // A file that is not a database shows only at the first read: check now.
+  rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) raise(raw, rc, "无法打开工作数据库“" + path + "”");
+  return db;
+}
+
+Database Database::openMemory() {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Database db(raw, ":memory:");
+  if (rc != SQLITE_OK) raise(raw, rc, "无法打开内存数据库");
+  return db;
+}
+
+void Database::exec(const std::string& sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    throw SqliteError("工作数据库“" + path_ + "”执行失败：" + text, rc);
+  }
+}
+
+std::int64_t Database::changes() const noexcept { return sqlite3_changes64(db_.get()); }
+
+bool Database::tableExists(const std::string& name) const {
+  Statement st(*this, "SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE");
+  st.bindText(1, name);
+  return st.step();
+}
+
+void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+
+Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  stmt_.reset(raw);
+  if (rc != SQLITE_OK) raise(db_, rc, "工作数据库“" + db.path() + "”无法执行语句");
+}
+
+Statement::~Statement() = default;
+
+void Statement::fail(int code) const { raise(db_, code, "工作数据库操作失败"); }
+
+void Statement::check(int code) const {
+  if (code != SQLITE_OK) fail(code);
+}
+
+void Statement::bindNull(int index) { check(sqlite3_bind_null(stmt_.get(), index)); }
+
+void Statement::bindInt64(int index, std::int64_t value) {
+  check(sqlite3_bind_int64(stmt_.get(), index, value));
+}
+
+void Statement::bindDouble(int index, double value) {
+  check(sqlite3_bind_double(stmt_.get(), index, value));
+}
+
+void Statement::bindText(int index, std::string_view value) {
+  check(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8));
+}
+
+void Statement::bindTextNoCopy(int index, std::string_view value) {
+  check(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_STATIC,
+                            SQLITE_UTF8));
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail(rc);
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+}
+
+int Statement::columnCount() const noexcept { return sqlite3_column_count(stmt_.get()); }
+
+ValueType Statement::columnType(int index) const noexcept {
+  return static_cast<ValueType>(sqlite3_column_type(stmt_.get(), index));
+}
+
+std::int64_t Statement::columnInt64(int index) const noexcept {
+  return sqlite3_column_int64(stmt_.get(), index);
+}
+
+double Statement::columnDouble(int index) const noexcept {
+  return sqlite3_column_double(stmt_.get(), index);
+}
+
+std::string_view Statement::columnText(int index) const noexcept {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), index))};
+}
+
+std::string Statement::columnName(int index) const {
+  const char* name = sqlite3_column_name(stmt_.get(), index);
+  return name ? name : "";
+}
+
+std::string Statement::columnDeclaredType(int index) const {
+  const char* type = sqlite3_column_decltype(stmt_.get(), index);
+  return type ? type : "";
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN"); }
+
+Transaction::~Transaction() {
+  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+  db_.exec("COMMIT");
+  done_ = true;
+}
+
+std::string quoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace store::sqlite

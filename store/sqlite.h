@@ -1,0 +1,99 @@
+#pragma once
+// Move-only owners of SQLite's handles. <sqlite3.h> stays inside sqlite.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store::sqlite {
+
+enum class ValueType { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };  // SQLite's codes
+
+class Database {
+ public:
+  // Opens an existing database file read-write; a missing file is an error.
+  static Database open(const std::string& path);
+  // Opens a scratch connection in memory (tests, tools).
+  static Database openMemory();
+
+  Database(Database&&) noexcept = default;
+  Database& operator=(Database&&) noexcept = default;
+  ~Database();
+
+  // Runs one or more statements that return no rows.
+  void exec(const std::string& sql);
+  // The changes of the last statement; the number of rows of the last insert.
+  std::int64_t changes() const noexcept;
+  bool tableExists(const std::string& name) const;
+  const std::string& path() const noexcept { return path_; }
+  sqlite3* handle() const noexcept { return db_.get(); }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept;
+  };
+  Database(sqlite3* db, std::string path);
+  std::unique_ptr<sqlite3, Closer> db_;  // never null once built
+  std::string path_;                     // file path, ":memory:" for scratch
+};
+
+class Statement {
+ public:
+  Statement(const Database& db, std::string_view sql);
+  Statement(Statement&&) noexcept = default;
+  Statement& operator=(Statement&&) noexcept = default;
+  ~Statement();
+
+  // Binds are 1-based, as in SQLite. Text binds copy unless told otherwise.
+  void bindNull(int index);
+  void bindInt64(int index, std::int64_t value);
+  void bindDouble(int index, double value);
+  void bindText(int index, std::string_view value);
+  // The caller keeps the bytes alive and unchanged until the next reset().
+  void bindTextNoCopy(int index, std::string_view value);
+
+  // Runs to the next row: true when a row is there, false when done.
+  bool step();
+  // Ready for the next run with new binds (the old binds are cleared).
+  void reset();
+
+  int columnCount() const noexcept;
+  ValueType columnType(int index) const noexcept;  // 0-based
+  std::int64_t columnInt64(int index) const noexcept;
+  double columnDouble(int index) const noexcept;
+  std::string_view columnText(int index) const noexcept;
+  std::string columnName(int index) const;
+  std::string columnDeclaredType(int index) const;  // empty when none
+
+ private:
+  struct Finalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept;
+  };
+  [[noreturn]] void fail(int code) const;
+  void check(int code) const;
+  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+  sqlite3* db_;  // for error messages; owned by the Database
+};
+
+// Rolls back in its destructor unless commit() ran.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  void commit();
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+// "name" with inner quotes doubled: the only way an identifier enters SQL.
+std::string quoteIdentifier(std::string_view name);
+
+}  // namespace store::sqlite
