@@ -1,0 +1,43 @@
+#include "import_names.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace store {
+
+std::string removeAll(std::string_view text, std::string_view what) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.substr(i, what.size()) == what) {
+      i += what.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string tableNameOf(std::string_view namePart) {
+  return removeAll(removeAll(namePart, ".txt"), ".TXT");
+}
+
+bool isAcceptableTableName(std::string_view name) {
+  if (name.empty()) return false;
+  const auto* s = reinterpret_cast<const uint8_t*>(name.data());
+  int32_t length = static_cast<int32_t>(name.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;  // not UTF-8
+    if (c != '_' && !u_isalpha(c) && !u_isdigit(c)) return false;
+  }
+  return true;
+}
+
+bool isAcceptableFolder(std::string_view folder) {
+  return folder.find_first_of("';]") == std::string_view::npos;
+}
+
+}  // namespace store
