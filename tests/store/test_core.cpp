@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
+#include "import_names.h"
 #include "sqlite.h"
 #include "statement.h"
 #include "temp_dir.h"
