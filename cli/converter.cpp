@@ -1,0 +1,96 @@
+#include "converter.h"
+
+#include <filesystem>
+
+#include "error.h"
+#include "file_system.h"
+#include "import_names.h"
+#include "working_folder.h"
+#include "working_store.h"
+
+namespace cli {
+namespace {
+
+constexpr unsigned char kVersionWithMemo = 0x8B;  // first byte of a .dbf that has a .dbt
+
+std::string absolutePath(const std::string& path) {
+  return std::filesystem::path(path).is_absolute() ? path : std::filesystem::absolute(path).string();
+}
+
+bool hasMemoFile(const std::string& dbf) {
+  unsigned char version = 0;
+  store::fs::File file = store::fs::File::openForReading(dbf);
+  return file.read(&version, 1) == 1 && version == kVersionWithMemo;
+}
+
+// The key under which a target counts as already written this run.
+std::string sameFileKey(const std::string& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : canonical.string();
+}
+
+}  // namespace
+
+std::string absoluteFolder(const std::string& folder) {
+  std::string path = absolutePath(folder);
+  if (path.back() != store::fs::kSeparator) path += store::fs::kSeparator;
+  return path;
+}
+
+Converter::Converter(std::optional<std::string> outputFolder, bool replaceExisting, std::string temporaryParent)
+    : replaceExisting_(replaceExisting), temporaryParent_(std::move(temporaryParent)) {
+  if (outputFolder) {
+    outputFolder_ = absoluteFolder(*outputFolder);
+    if (!store::isAcceptableFolder(*outputFolder_))
+      throw store::Error("输出文件夹“" + *outputFolder_ + "”含有撇号、分号或右方括号（' ; ]），无法使用");
+  }
+}
+
+Converted Converter::convert(const std::string& file) {
+  const std::string source = absolutePath(file);
+  const std::string folder = store::fs::folderPart(source);
+  const std::string name = store::fs::namePart(source);
+  const std::string table = store::tableNameOf(name);
+  if (!store::isAcceptableTableName(table))
+    throw store::FileError(file, "表名“" + table + "”不可用：文件名去掉“.txt”后不能为空，且只能由字母、数字和下划线组成");
+  if (!store::isAcceptableFolder(folder))
+    throw store::FileError(file, "所在文件夹含有撇号、分号或右方括号（' ; ]），无法转换");
+  const std::string out = outputFolder_ ? *outputFolder_ : folder;
+  const std::string target = out + table + ".dbf";
+  const std::string key = sameFileKey(target);
+  if (written_.count(key))
+    throw store::FileError(file, "输出文件“" + target + "”已由本次命令中的另一个文件写出，不再覆盖");
+
+  auto report = [this](Stage stage, const std::string& what) {
+    return [this, stage, what](const store::Progress& progress) {
+      if (listener_) listener_(stage, what, progress);
+    };
+  };
+
+  std::int64_t rows = 0;
+  {
+    WorkingFolder working(temporaryParent_);
+    store::Catalog().create(store::creationString(working.folder()));
+    store::Connection connection;
+    connection.setConnectionString(store::workingConnectionString(working.folder()));
+    connection.setReplaceExisting(replaceExisting_);
+
+    auto importing = report(Stage::Import, file);
+    importing({});
+    connection.setProgressCallback(importing);
+    connection.execute("Select * Into " + table + " From [Text;HDR=No;FMT=Delimited;Database=" + folder + "]." + name);
+
+    auto exporting = report(Stage::Export, target);
+    exporting({});
+    connection.setProgressCallback(exporting);
+    rows = connection.execute("select * into " + table + " in '" + out + "' 'DBASE IV;' from " + table);
+    connection.close();
+  }
+  written_.insert(key);
+  Converted result{target, {}, rows};
+  if (hasMemoFile(target)) result.memo = out + table + ".dbt";
+  return result;
+}
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+#pragma once
+// One text file to one dBASE IV table, through the same two statements the
+// window hands the engine, in a working database of its own.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine.h"
+
+namespace cli {
+
+struct Converted {
+  std::string output;  // the .dbf written
+  std::string memo;    // the .dbt written with it, empty when the table has no memo field
+  std::int64_t rows = 0;
+};
+
+enum class Stage { Import, Export };
+
+class Converter {
+ public:
+  // outputFolder: where every table goes (-o); unset means beside each
+  // source. A store::Error when that folder is refused.
+  Converter(std::optional<std::string> outputFolder, bool replaceExisting, std::string temporaryParent);
+
+  using Listener = std::function<void(Stage, const std::string& name, const store::Progress&)>;
+  // Called at the start of each stage (rows 0) and whenever the engine reports progress;
+  // it may throw to abandon the file.
+  void setListener(Listener listener) { listener_ = std::move(listener); }
+
+  // Converts one file. A store::Error (the engine's own, or a refusal of the
+  // table name or folder naming the file) when it fails; nothing is then
+  // left behind, and an existing target is untouched.
+  Converted convert(const std::string& file);
+
+ private:
+  std::optional<std::string> outputFolder_;  // absolute, ends with a separator
+  bool replaceExisting_;
+  std::string temporaryParent_;              // where working folders are made
+  std::set<std::string> written_;            // targets this run wrote, so none is replaced twice
+  Listener listener_;
+};
+
+// The folder part of a path made absolute, ending with a separator.
+std::string absoluteFolder(const std::string& folder);
+
+}  // namespace cli

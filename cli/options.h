@@ -1,0 +1,34 @@
+#pragma once
+// The converter's command line: txt2dbf-cli [-o DIR] [--force] [-q] FILE...
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Options {
+  std::optional<std::string> outputFolder;  // -o DIR, as given
+  bool force = false;                       // replace existing targets atomically
+  bool quiet = false;                       // errors only
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> files;           // in the order given
+};
+
+// A command line that cannot be run; what() is ready to show.
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Reads the arguments after the program name. Single-letter flags combine
+// ("-fq"); "--" ends the options. A UsageError for an unknown option, a
+// missing DIR, or no FILE (unless --help or --version was asked for).
+Options parseOptions(const std::vector<std::string>& arguments);
+
+std::string helpText();
+std::string versionText();
+
+}  // namespace cli

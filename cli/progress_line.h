@@ -1,0 +1,39 @@
+#pragma once
+// The one-line progress a terminal shows while a file takes more than a
+// second: rows done and the share of the source's bytes read. Rewritten in
+// place with "\r"; erased when the file is done.
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "engine.h"
+
+namespace cli {
+
+class ProgressLine {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A disabled line writes nothing at all (not a terminal, or -q).
+  ProgressLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
+
+  // A new stage of one file ("导入 a.txt"); the one-second wait starts here
+  // for the file's first stage.
+  void begin(std::string stage, Clock::time_point now = Clock::now());
+  void update(const store::Progress& progress, Clock::time_point now = Clock::now());
+  // Erases the line if one was shown, and starts afresh for the next file.
+  void finish();
+
+ private:
+  std::ostream& out_;
+  bool enabled_;
+  std::string stage_;
+  Clock::time_point fileStart_{};
+  Clock::time_point lastShown_{};
+  bool fileStarted_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace cli
