@@ -1,0 +1,139 @@
+// txt2dbf-cli run as a user runs it: options, a batch with bad files among
+// good ones, -o, --force, exit codes, and nothing left in TMPDIR or beside
+// the program (cli_run.h checks that after every run).
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+
+#include <filesystem>
+
+#include "cli_run.h"
+#include "options.h"
+
+using testing_support::CliSandbox;
+using testing_support::readDbf;
+using testing_support::readFile;
+
+namespace {
+
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;          // exact
+  std::string errContains;  // empty: stderr must be empty
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, StatusAndOutput) {
+  const OptionCase& c = GetParam();
+  CliSandbox box;
+  auto r = box.run(c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  if (c.errContains.empty()) EXPECT_EQ(r.err, "");
+  else EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+}
+
+const std::string kUsageHint = "请用“txt2dbf-cli --help”查看用法。\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Options,
+    testing::Values(OptionCase{"Help", {"--help"}, 0, cli::helpText(), ""},
+                    OptionCase{"HelpWins", {"-h", "a.txt"}, 0, cli::helpText(), ""},
+                    OptionCase{"Version", {"--version"}, 0, "txt2dbf-cli 0.1.0\n", ""},
+                    OptionCase{"NoFile", {}, 2, "", "txt2dbf-cli：没有指定要转换的文件\n" + kUsageHint},
+                    OptionCase{"UnknownLong", {"--bogus", "a.txt"}, 2, "", "txt2dbf-cli：未知选项“--bogus”\n" + kUsageHint},
+                    OptionCase{"UnknownShort", {"-qx", "a.txt"}, 2, "", "未知选项“-x”"},
+                    OptionCase{"MissingFolder", {"a.txt", "-o"}, 2, "", "选项“-o”后面缺少输出文件夹"},
+                    OptionCase{"FlagWithValue", {"--force=yes", "a.txt"}, 2, "", "选项“--force”不带参数"},
+                    OptionCase{"FolderApostrophe", {"-o", "it's", "a.txt"}, 2, "", "含有撇号、分号或右方括号"},
+                    OptionCase{"FolderSemicolon", {"--output=o;x", "a.txt"}, 2, "", "含有撇号、分号或右方括号"},
+                    // After "--" a leading "-" is part of a file name, which the name rule refuses.
+                    OptionCase{"DashDashEndsOptions", {"-q", "--", "-a.txt"}, 1, "", "转换“-a.txt”失败：文件“-a.txt”：表名“-a”不可用"}),
+    [](const testing::TestParamInfo<OptionCase>& p) { return p.param.name; });
+
+std::string convertedLine(const std::string& source, const std::string& output, int rows) {
+  return "已转换：" + source + " -> " + output + "，共 " + std::to_string(rows) + " 条数据\n";
+}
+
+TEST(Batch, BadFilesFailAloneAndTheOthersConvert) {
+  CliSandbox box;
+  box.write("a.txt", "1,甲\n2,乙\n");
+  box.write("bad.txt", "1,x\n2,\"open\n");
+  box.write("my file.txt", "1\n");
+  box.write("工资表.txt", "007,\xd5\xc5\xc8\xfd,1234.50\r\n");  // GBK 张三
+  auto r = box.run({"a.txt", "bad.txt", "my file.txt", "missing.txt", "工资表.txt"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, convertedLine("a.txt", box.data("a.dbf"), 2) + convertedLine("工资表.txt", box.data("工资表.dbf"), 1));
+  std::vector<std::string> errors;
+  for (std::size_t b = 0, e; (e = r.err.find('\n', b)) != std::string::npos; b = e + 1) errors.push_back(r.err.substr(b, e - b));
+  ASSERT_EQ(errors.size(), 3u) << r.err;
+  EXPECT_EQ(errors[0].rfind("转换“bad.txt”失败：文件“" + box.data("bad.txt") + "”第 2 行", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("转换“my file.txt”失败：", 0), 0u) << errors[1];
+  EXPECT_EQ(errors[2].rfind("转换“missing.txt”失败：", 0), 0u) << errors[2];
+  EXPECT_NE(errors[2].find(box.data("missing.txt")), std::string::npos) << errors[2];
+
+  EXPECT_EQ(readDbf(box.data("a.dbf")), "1|甲\n2|乙\n");
+  EXPECT_EQ(readDbf(box.data("工资表.dbf")), "007|张三|1234.5\n");
+  EXPECT_FALSE(std::filesystem::exists(box.data("bad.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(box.data("my file.dbf")));
+}
+
+TEST(OutputFolder, TablesGoThereAndNoneIsWrittenTwice) {
+  CliSandbox box;
+  std::filesystem::create_directories(box.data("sub"));
+  std::filesystem::create_directories(box.data("out"));
+  box.write("a.txt", "1\n");
+  box.write("sub/a.txt", "1\n2\n");
+  box.write("sub/b.TXT", "x\n");
+  auto r = box.run({"-o", "out", "--force", "a.txt", box.data("sub/a.txt"), "sub/b.TXT"});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, convertedLine("a.txt", box.data("out/a.dbf"), 1) + convertedLine("sub/b.TXT", box.data("out/b.dbf"), 1));
+  // Even with --force, a second source for the same target does not replace the first one's table.
+  EXPECT_NE(r.err.find("已由本次命令中的另一个文件写出"), std::string::npos) << r.err;
+  EXPECT_EQ(readDbf(box.data("out/a.dbf")), "1\n");
+  EXPECT_EQ(readDbf(box.data("out/b.dbf")), "x\n");
+  EXPECT_FALSE(std::filesystem::exists(box.data("a.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(box.data("sub/a.dbf")));
+}
+
+TEST(Force, ReplacesWholeOrNotAtAll) {
+  CliSandbox box;
+  box.write("a.txt", "1\n");
+  box.write("b.txt", "1\n");
+  auto quiet = box.run({"-q", "a.txt", "b.txt"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  const std::string oldA = readFile(box.data("a.dbf"));
+  const std::string oldB = readFile(box.data("b.dbf"));
+  box.write("a.txt", "1\n2\n3\n");
+  box.write("b.txt", "1\n\"open\n");
+
+  auto refused = box.run({"a.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(box.data("a.dbf")), std::string::npos) << refused.err;
+  EXPECT_EQ(readFile(box.data("a.dbf")), oldA);
+
+  int oldFile = ::open(box.data("a.dbf").c_str(), O_RDONLY);
+  ASSERT_GE(oldFile, 0);
+  auto forced = box.run({"--force", "a.txt", "b.txt"});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.out, convertedLine("a.txt", box.data("a.dbf"), 3));
+  EXPECT_EQ(readDbf(box.data("a.dbf")), "1\n2\n3\n");
+  EXPECT_EQ(readFile(box.data("b.dbf")), oldB);  // its new source failed: the old table stays
+  // The old file was replaced by a new one, never rewritten in place: what a
+  // reader had open is still the whole old table.
+  std::string seen(oldA.size() + 1, '\0');
+  EXPECT_EQ(::pread(oldFile, seen.data(), seen.size(), 0), static_cast<ssize_t>(oldA.size()));
+  seen.resize(oldA.size());
+  EXPECT_EQ(seen, oldA);
+  ::close(oldFile);
+}
+
+}  // namespace
