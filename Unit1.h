@@ -1,0 +1,70 @@
+#pragma once
+// The main window TForm1: its sixteen components as designed and its four
+// handlers. Everything a handler passes to the next lives in the controls.
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "engine.h"
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+namespace ui {
+class AutoLabel;
+class DataSource;
+class DbGrid;
+class OpenDialog;
+}  // namespace ui
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // executablePath decides the program folder (edt3) and the error caption;
+  // tests give each window a folder of its own.
+  explicit TForm1(std::string executablePath = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  ui::DbGrid* dbgrdh1;
+  ui::AutoLabel* lbl3;
+  QLabel* lbl2;
+  QLineEdit* edt2;
+  QLabel* lbl1;
+  QLineEdit* edt1;
+  QPushButton* btn3;
+  QPushButton* btn1;
+  QLineEdit* edt3;
+  std::unique_ptr<store::Connection> con1;
+  std::unique_ptr<store::Connection> con2;
+  std::unique_ptr<store::Query> qry1;  // freed explicitly in FormClose
+  std::unique_ptr<store::Query> qry2;  // freed explicitly in FormClose
+  ui::DataSource* ds1;
+  ui::DataSource* ds2;
+  ui::OpenDialog* dlgOpen1;
+
+  void FormShow(QObject* Sender);
+  void FormClose(QObject* Sender, QCloseEvent* Action);
+  void btn3Click(QObject* Sender);
+  void btn1Click(QObject* Sender);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildDesign();
+  // Runs a handler inside the default error display's catch.
+  template <typename Handler>
+  void run(Handler&& handler);
+
+  std::string executablePath_;  // the running program, or the one a test names
+};
+
+// The program's one window, made by the program's entry.
+extern TForm1* Form1;

@@ -1,0 +1,30 @@
+#include "ui/auto_label.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+namespace ui {
+
+AutoLabel::AutoLabel(QWidget* parent) : QLabel(parent) {
+  setMargin(0);
+  setIndent(0);
+  setTextFormat(Qt::PlainText);
+  resize(fittedSize(QString()));
+}
+
+QSize AutoLabel::fittedSize(const QString& text) const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(text.isEmpty() ? QStringLiteral(" ") : text), metrics.height()};
+}
+
+void AutoLabel::setCaption(const QString& text) {
+  setText(text);
+  resize(fittedSize(text));
+}
+
+void AutoLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) resize(fittedSize(text()));
+}
+
+}  // namespace ui

@@ -1,0 +1,10 @@
+#include "ui/data_source.h"
+
+namespace ui {
+
+void DataSource::setDataSet(store::Query* dataSet) {
+  dataSet_ = dataSet;
+  emit changed();
+}
+
+}  // namespace ui
