@@ -1,0 +1,77 @@
+#include "dbase_names.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <set>
+
+#include "error.h"
+
+namespace store::dbase {
+namespace {
+
+// Names compare under Unicode case folding, as readers match them.
+class NameKeys {
+ public:
+  explicit NameKeys(Gb18030& gb) : gb_(gb) {}
+
+  std::u16string key(const std::string& gbName) {
+    std::u16string wide;
+    gb_.decode(gbName, wide);
+    std::u16string folded(wide.size() * 3 + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), wide.data(),
+                              static_cast<int32_t>(wide.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return wide;
+    folded.resize(static_cast<std::size_t>(n));
+    return folded;
+  }
+
+ private:
+  Gb18030& gb_;
+};
+
+std::string cut(const std::string& gbName, std::size_t maxBytes) {
+  return gbName.substr(0, gb18030Cut(gbName, maxBytes));
+}
+
+}  // namespace
+
+std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
+                                    const std::string& file) {
+  std::vector<std::string> full(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!gb.encode(columns[i], full[i]))
+      throw FileError(file, "列名不是有效的 UTF-8 文本，无法转换为 GB18030", 0,
+                      static_cast<std::int64_t>(i + 1));
+    // A NUL would end the name early in the descriptor.
+    full[i] = full[i].substr(0, full[i].find('\0'));
+    if (full[i].empty()) full[i] = "F" + std::to_string(i + 1);
+  }
+
+  NameKeys keys(gb);
+  std::vector<std::string> names(columns.size());
+  std::set<std::u16string> taken;
+  std::vector<bool> clash(columns.size(), false);
+  // First every name as cut, so a suffix never takes a name a later column keeps.
+  std::set<std::u16string> kept;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    names[i] = cut(full[i], kMaxNameBytes);
+    clash[i] = !kept.insert(keys.key(names[i])).second;
+  }
+  taken = kept;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!clash[i]) continue;
+    for (int n = 1;; ++n) {
+      std::string suffix = std::to_string(n);
+      std::string candidate = cut(full[i], kMaxNameBytes - suffix.size()) + suffix;
+      if (taken.insert(keys.key(candidate)).second) {
+        names[i] = std::move(candidate);
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+}  // namespace store::dbase

@@ -1,0 +1,21 @@
+#pragma once
+// dBASE field names from column names: GB18030, at most 10 bytes, cut only
+// at a character boundary, unique without regard to case.
+
+#include <string>
+#include <vector>
+
+#include "gb18030.h"
+
+namespace store::dbase {
+
+inline constexpr std::size_t kMaxNameBytes = 10;
+
+// One GB18030 name per column, in order. A name that cutting made equal to
+// an earlier one gets the lowest free numeric suffix ("客户名称1"); an empty
+// name becomes F<n> after its column. Fails, naming the file and the column,
+// when a name is not valid UTF-8.
+std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
+                                    const std::string& file);
+
+}  // namespace store::dbase

@@ -1,0 +1,151 @@
+#include "dbase_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "error.h"
+
+namespace store::dbase {
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 32;
+constexpr std::size_t kDescriptorBytes = 32;
+constexpr std::size_t kNameField = 11;  // 10 bytes and a NUL
+
+void putLittleEndian(std::string& to, std::size_t at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) to[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+UpdateDate today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string tableHeader(const std::vector<Field>& fields, std::int64_t records, const UpdateDate& date) {
+  std::string header(kFileHeaderBytes + kDescriptorBytes * fields.size() + 1, '\0');
+  header[0] = static_cast<char>(hasMemo(fields) ? kVersionWithMemo : kVersionPlain);
+  header[1] = static_cast<char>(date.year - 1900);
+  header[2] = static_cast<char>(date.month);
+  header[3] = static_cast<char>(date.day);
+  putLittleEndian(header, 4, static_cast<std::uint64_t>(records), 4);
+  putLittleEndian(header, 8, header.size(), 2);
+  putLittleEndian(header, 10, static_cast<std::uint64_t>(recordLength(fields)), 2);
+  header[29] = static_cast<char>(kLanguageDriver936);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;
+    const Field& f = fields[i];
+    header.replace(at, std::min(f.name.size(), kNameField - 1), f.name, 0, kNameField - 1);
+    header[at + 11] = static_cast<char>(f.type);
+    header[at + 16] = static_cast<char>(f.width);
+    header[at + 17] = static_cast<char>(f.type == FieldType::Numeric ? f.scale : 0);
+  }
+  header.back() = kHeaderTerminator;
+  return header;
+}
+
+RecordWriter::RecordWriter(const std::vector<Field>& fields, BufferedOutput& out, MemoWriter* memo, std::string file)
+    : fields_(fields), out_(out), memo_(memo), file_(std::move(file)) {
+  int offset = 1;
+  for (const Field& f : fields) {
+    offsets_.push_back(offset);
+    offset += f.width;
+  }
+  record_.assign(static_cast<std::size_t>(offset), ' ');
+  record_[0] = kRecordPresent;
+}
+
+void RecordWriter::changed(std::int64_t row, int column) const {
+  throw FileError(file_, "导出过程中工作表的数据发生了变化，已放弃导出", row, column + 1);
+}
+
+void RecordWriter::put(std::int64_t row, int column, std::string_view bytes, bool rightAligned) {
+  const Field& f = fields_[static_cast<std::size_t>(column)];
+  if (bytes.size() > static_cast<std::size_t>(f.width)) changed(row, column);
+  auto at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(column)]);
+  if (rightAligned) at += static_cast<std::size_t>(f.width) - bytes.size();
+  record_.replace(at, bytes.size(), bytes);
+}
+
+void RecordWriter::putMemo(std::int64_t row, int column, std::string_view gbText) {
+  if (gbText.empty()) return;  // an empty memo is a blank field and takes no block
+  if (!memo_) changed(row, column);
+  char number[16];
+  auto [end, ec] = std::to_chars(number, number + sizeof number, memo_->append(gbText));
+  put(row, column, std::string_view(number, static_cast<std::size_t>(end - number)), true);
+}
+
+void RecordWriter::setNull(int) noexcept {}
+
+void RecordWriter::setInteger(std::int64_t row, int column, std::int64_t value) {
+  const Field& f = fields_[static_cast<std::size_t>(column)];
+  switch (f.type) {
+    case FieldType::Numeric: {
+      scratch_ = std::to_string(value);
+      if (f.scale > 0) scratch_ += "." + std::string(static_cast<std::size_t>(f.scale), '0');
+      put(row, column, scratch_, true);
+      return;
+    }
+    case FieldType::Logical:
+      if (value != 0 && value != 1) changed(row, column);
+      put(row, column, value ? "T" : "F", false);
+      return;
+    case FieldType::Character: put(row, column, valueText(f.declared, value, scratch_), false); return;
+    case FieldType::Memo: putMemo(row, column, valueText(f.declared, value, scratch_)); return;
+    case FieldType::Date: changed(row, column);
+  }
+}
+
+void RecordWriter::setReal(std::int64_t row, int column, double value) {
+  const Field& f = fields_[static_cast<std::size_t>(column)];
+  switch (f.type) {
+    case FieldType::Numeric:
+      if (!std::isfinite(value)) changed(row, column);
+      put(row, column, fixedText(value, f.scale, scratch_), true);
+      return;
+    case FieldType::Character: put(row, column, valueText(f.declared, value, scratch_), false); return;
+    case FieldType::Memo: putMemo(row, column, valueText(f.declared, value, scratch_)); return;
+    case FieldType::Date:
+    case FieldType::Logical: changed(row, column);
+  }
+}
+
+void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) {
+  const Field& f = fields_[static_cast<std::size_t>(column)];
+  switch (f.type) {
+    case FieldType::Date: {
+      if (!isIsoDate(utf8)) changed(row, column);
+      char date[8];
+      std::copy(utf8.begin(), utf8.begin() + 4, date);
+      std::copy(utf8.begin() + 5, utf8.begin() + 7, date + 4);
+      std::copy(utf8.begin() + 8, utf8.begin() + 10, date + 6);
+      put(row, column, std::string_view(date, sizeof date), false);
+      return;
+    }
+    case FieldType::Character:
+    case FieldType::Memo:
+      encoded_.clear();
+      if (!gb_.encode(utf8, encoded_)) changed(row, column);
+      if (f.type == FieldType::Memo) putMemo(row, column, encoded_);
+      else put(row, column, encoded_, false);
+      return;
+    case FieldType::Numeric:
+    case FieldType::Logical: changed(row, column);
+  }
+}
+
+void RecordWriter::endRecord() {
+  out_.write(record_);
+  std::fill(record_.begin() + 1, record_.end(), ' ');
+}
+
+void RecordWriter::finish() {
+  out_.write(std::string_view(&kEndOfFile, 1));
+  out_.flush();
+}
+
+}  // namespace store::dbase

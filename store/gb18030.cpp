@@ -1,0 +1,87 @@
+#include "gb18030.h"
+
+#include <algorithm>
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include "error.h"
+
+namespace store {
+namespace {
+
+bool isAscii(std::string_view text) noexcept {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+void Gb18030::Closer::operator()(UConverter* c) const noexcept { ucnv_close(c); }
+
+Gb18030::Gb18030() {
+  UErrorCode status = U_ZERO_ERROR;
+  converter_.reset(ucnv_open("GB18030", &status));
+  if (U_FAILURE(status) || !converter_) throw Error("无法加载 GB18030 字符集转换器");
+  // Stop rather than substitute: a character must never turn into "?" unseen.
+  ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  if (U_FAILURE(status)) throw Error("无法设置 GB18030 字符集转换器");
+}
+
+Gb18030::~Gb18030() = default;
+
+bool Gb18030::encode(std::string_view utf8, std::string& out) {
+  if (isAscii(utf8)) {
+    out.append(utf8);
+    return true;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  // UTF-16 never needs more units than UTF-8 has bytes.
+  wide_.resize(utf8.size());
+  int32_t units = 0;
+  u_strFromUTF8(wide_.data(), static_cast<int32_t>(wide_.size()), &units, utf8.data(),
+                static_cast<int32_t>(utf8.size()), &status);
+  if (U_FAILURE(status)) return false;
+  // Each UTF-16 unit becomes at most 4 bytes (a surrogate pair takes 4 in all).
+  std::size_t start = out.size();
+  out.resize(start + 4 * static_cast<std::size_t>(units) + 1);
+  ucnv_resetFromUnicode(converter_.get());
+  int32_t bytes = ucnv_fromUChars(converter_.get(), out.data() + start, static_cast<int32_t>(out.size() - start),
+                                  wide_.data(), units, &status);
+  if (U_FAILURE(status)) {
+    out.resize(start);
+    return false;
+  }
+  out.resize(start + static_cast<std::size_t>(bytes));
+  return true;
+}
+
+bool Gb18030::decode(std::string_view gb, std::u16string& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  out.resize(gb.size() * 2 + 1);
+  ucnv_resetToUnicode(converter_.get());
+  int32_t units = ucnv_toUChars(converter_.get(), out.data(), static_cast<int32_t>(out.size()), gb.data(),
+                                static_cast<int32_t>(gb.size()), &status);
+  if (U_FAILURE(status)) return false;
+  out.resize(static_cast<std::size_t>(units));
+  return true;
+}
+
+std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept {
+  std::size_t at = 0;
+  while (at < gb.size()) {
+    auto lead = static_cast<unsigned char>(gb[at]);
+    std::size_t length = 1;
+    if (lead >= 0x81 && lead <= 0xFE && at + 1 < gb.size()) {
+      auto second = static_cast<unsigned char>(gb[at + 1]);
+      length = (second >= 0x30 && second <= 0x39) ? 4 : 2;
+    }
+    if (at + length > maxBytes) break;
+    at += length;
+  }
+  return std::min(at, gb.size());
+}
+
+}  // namespace store
