@@ -1,11 +1,185 @@
 #include "text_driver.h"
 
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+#include "column_names.h"
 #include "error.h"
+#include "file_system.h"
+#include "record_reader.h"
+#include "schema_ini.h"
+#include "sqlite.h"
+#include "text_decoder.h"
+#include "type_inference.h"
 
 namespace store::text {
+namespace {
 
-std::int64_t importFile(sqlite::Database&, const ImportRequest& request, const ProgressCallback&) {
-  throw Error("文本驱动尚未实现：" + request.fileName);
+constexpr std::int64_t kProgressEveryRecords = 16384;
+
+// What the first pass learns: the encoding, the columns and their types.
+struct Scan {
+  Charset charset;                  // resolved, never Detect
+  std::vector<std::string> header;  // the first record, when it names the columns
+  std::vector<ColumnGuess> guesses;  // one per column of the widest record
+  std::int64_t records = 0;         // data records, the header not counted
+};
+
+struct ColumnPlan {
+  std::string name;
+  ColumnType type;
+};
+
+class ProgressReporter {
+ public:
+  ProgressReporter(const ProgressCallback& callback, std::int64_t fileBytes)
+      : callback_(callback), total_(2 * fileBytes) {}
+  // Both passes count: the first reads bytes [0, size), the second [size, 2 size).
+  void report(int pass, std::int64_t rows, std::int64_t bytesRead) const {
+    if (callback_) callback_({rows, (pass == 2 ? total_ / 2 : 0) + bytesRead, total_});
+  }
+
+ private:
+  const ProgressCallback& callback_;
+  std::int64_t total_;
+};
+
+bool isUsableCharacter(char c) { return c != '\r' && c != '\n' && c != '\0' && static_cast<unsigned char>(c) < 0x80; }
+
+void checkDialect(const TextFormat& format, const std::string& path) {
+  if (!isUsableCharacter(format.delimiter)) throw FileError(path, "分隔符必须是换行以外的 ASCII 字符");
+  if (format.quote && (!isUsableCharacter(*format.quote) || *format.quote == format.delimiter))
+    throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
+}
+
+// Fixed-width files get their own source here.
+std::unique_ptr<RecordSource> openRecords(const TextFormat& format, TextDecoder& decoder,
+                                          const std::string& path, std::size_t maxFields) {
+  if (format.layout == TextFormat::Layout::FixedLength) throw FileError(path, "暂不支持定长格式的文本文件");
+  return std::make_unique<DelimitedReader>(decoder, Dialect{format.delimiter, format.quote}, path, maxFields);
+}
+
+Scan scanWith(fs::File& file, const Charset& charset, const TextFormat& format, const std::string& path,
+              std::size_t maxFields, const ProgressReporter& progress) {
+  TextDecoder decoder(file, charset);
+  auto source = openRecords(format, decoder, path, maxFields);
+  Scan scan;
+  bool first = true;
+  while (source->next()) {
+    const Record& record = source->record();
+    if (first && format.header) {
+      for (const FieldView& field : record.fields) scan.header.emplace_back(field.text);
+      first = false;
+      continue;
+    }
+    first = false;
+    if (record.fields.size() > scan.guesses.size()) scan.guesses.resize(record.fields.size());
+    for (std::size_t i = 0; i < record.fields.size(); ++i) scan.guesses[i].observe(record.fields[i]);
+    if (++scan.records % kProgressEveryRecords == 0) progress.report(1, 0, decoder.bytesRead());
+  }
+  scan.charset = decoder.charset();
+  return scan;
+}
+
+// A file with no byte order mark that turns out not to be UTF-8 is read again as GB18030.
+Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
+              const ProgressReporter& progress) {
+  try {
+    return scanWith(file, format.charset, format, path, maxFields, progress);
+  } catch (const NotUtf8&) {
+    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, progress);
+  }
+}
+
+std::vector<ColumnPlan> planColumns(const Scan& scan) {
+  std::size_t count = std::max<std::size_t>({scan.guesses.size(), scan.header.size(), 1});
+  std::vector<std::string> names = columnNames(scan.header, count);
+  std::vector<ColumnPlan> plan;
+  for (std::size_t i = 0; i < count; ++i)
+    plan.push_back({std::move(names[i]), i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{}});
+  return plan;
+}
+
+void createTable(sqlite::Database& db, const std::string& table, const std::vector<ColumnPlan>& plan) {
+  std::string sql = "CREATE TABLE " + sqlite::quoteIdentifier(table) + " (";
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (i) sql += ", ";
+    sql += sqlite::quoteIdentifier(plan[i].name) + " " + declaredTypeName(plan[i].type);
+  }
+  db.exec(sql + ")");
+}
+
+std::string insertSql(const std::string& table, std::size_t columns) {
+  std::string sql = "INSERT INTO " + sqlite::quoteIdentifier(table) + " VALUES (";
+  for (std::size_t i = 0; i < columns; ++i) sql += i ? ",?" : "?";
+  return sql + ")";
+}
+
+[[noreturn]] void changedWhileRead(const std::string& path, std::int64_t line = 0, std::int64_t column = 0,
+                                   std::string_view value = {}) {
+  throw FileError(path, "文件在导入过程中被改动，请重新导入", line, column, std::string(value));
+}
+
+// The second pass: every record into the table, typed as the first pass decided.
+std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextFormat& format, const Scan& scan,
+                           const std::string& table, const std::vector<ColumnPlan>& plan,
+                           const std::string& path, std::size_t maxFields, const ProgressReporter& progress) {
+  sqlite::Statement insert(db, insertSql(table, plan.size()));
+  TextDecoder decoder(file, scan.charset);
+  auto source = openRecords(format, decoder, path, maxFields);
+  if (format.header) source->next();
+  std::vector<StoredValue> values(plan.size());
+  std::int64_t rows = 0;
+  while (source->next()) {
+    const Record& record = source->record();
+    if (record.fields.size() > plan.size() || rows == scan.records) changedWhileRead(path, record.line);
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      StoredValue& value = values[i];
+      if (!convertValue(plan[i].type, record.fields[i], value))
+        changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
+      const int index = static_cast<int>(i + 1);
+      switch (value.kind) {
+        case StoredValue::Kind::Null: break;  // reset() left it null
+        case StoredValue::Kind::Integer: insert.bindInt64(index, value.integer); break;
+        case StoredValue::Kind::Real: insert.bindDouble(index, value.real); break;
+        case StoredValue::Kind::Text: insert.bindTextNoCopy(index, value.text); break;
+      }
+    }
+    insert.step();
+    insert.reset();
+    if (++rows % kProgressEveryRecords == 0) progress.report(2, rows, decoder.bytesRead());
+  }
+  if (rows != scan.records) changedWhileRead(path);
+  progress.report(2, rows, decoder.bytesRead());
+  return rows;
+}
+
+}  // namespace
+
+std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress) {
+  std::optional<TextFormat> schema = schemaFormatFor(request.folder, request.fileName);
+  TextFormat format = schema ? *schema : TextFormat{};
+  if (!schema) format.header = request.header;
+  return importFile(db, request, format, progress);
+}
+
+std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
+                        const ProgressCallback& progress) {
+  const std::string path = fs::joinPath(request.folder, request.fileName);
+  checkDialect(format, path);
+  fs::File file = fs::File::openForReading(path);
+  const ProgressReporter reporter(progress, file.size());
+  const auto maxFields = static_cast<std::size_t>(sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1));
+
+  const Scan scan = scanFile(file, format, path, maxFields, reporter);
+  const std::vector<ColumnPlan> plan = planColumns(scan);
+  sqlite::Transaction transaction(db);
+  createTable(db, request.table, plan);
+  std::int64_t rows = insertRecords(db, file, format, scan, request.table, plan, path, maxFields, reporter);
+  transaction.commit();
+  return rows;
 }
 
 }  // namespace store::text

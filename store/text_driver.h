@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine.h"
+#include "text_format.h"
 
 namespace store::sqlite {
 class Database;
@@ -19,9 +20,17 @@ struct ImportRequest {
   bool header = false;   // HDR=Yes: the first record names the columns
 };
 
-// Makes `table` in db from the file and returns the number of records.
-// Errors name the file and, where there is one, the line.
+// Makes `table` in db from the file and returns the number of records. The
+// file's format is what the Schema.ini beside it says, else the defaults
+// with request.header. Errors name the file and, where there is one, the
+// line; on any error no table is left behind.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request,
+                        const ProgressCallback& progress);
+
+// The same with the format given. The file is read twice: once to decide
+// the encoding, columns and types from every record, once to insert. Progress
+// counts both: bytesTotal is twice the file's size, rows grow in the second.
+std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
                         const ProgressCallback& progress);
 
 }  // namespace store::text

@@ -1,0 +1,88 @@
+#pragma once
+// Records of a text file: fields with the line where each record began.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store::text {
+
+class TextDecoder;
+
+struct FieldView {
+  std::string_view text;  // UTF-8, quotes removed
+  bool quoted = false;    // written with quotes: "" is an empty text, not a null
+  bool isNull() const noexcept { return !quoted && text.empty(); }
+};
+
+struct Record {
+  std::int64_t line = 0;              // 1-based line where the record began
+  std::span<const FieldView> fields;  // valid until the source's next call
+};
+
+// Where records come from: the delimited reader below, or a fixed-width one.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // Reads the next record; false at the end of the file. Errors are
+  // FileErrors naming the file and the line.
+  virtual bool next() = 0;
+  virtual const Record& record() const noexcept = 0;
+};
+
+struct Dialect {
+  char delimiter = ',';
+  std::optional<char> quote = '"';  // none: quotes are ordinary characters
+};
+
+// Splits delimited text character by character. A field that starts with the
+// quote is quoted: a doubled quote inside is one quote, delimiters and line
+// breaks are kept, text after the closing quote is kept as written. A record
+// ends at CR LF, LF or CR outside quotes; lines with no character are skipped.
+class DelimitedReader final : public RecordSource {
+ public:
+  // maxFields bounds one record (a line of ten million commas must not take
+  // the memory); more is an error naming the line. The dialect's characters
+  // must be ASCII and distinct from CR and LF (checked by the driver).
+  DelimitedReader(TextDecoder& decoder, const Dialect& dialect, std::string fileName, std::size_t maxFields);
+
+  bool next() override;
+  const Record& record() const noexcept override { return record_; }
+
+ private:
+  enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+  struct FieldSpan {
+    std::size_t begin;
+    std::size_t end;
+    bool quoted;
+  };
+  bool refill();
+  void endField();
+  [[noreturn]] void fail(const std::string& problem, std::int64_t line, std::int64_t column = 0) const;
+
+  TextDecoder& decoder_;
+  std::string fileName_;        // for errors
+  std::size_t maxFields_;
+  char delimiter_;
+  int quote_;                   // -1 when there is none
+  bool stopUnquoted_[256] = {};  // characters that end a run outside quotes
+  bool stopQuoted_[256] = {};    // ... and inside quotes
+  std::string_view block_;      // decoded text not yet read
+  bool atEnd_ = false;          // the decoder has no more text
+  bool afterCR_ = false;        // the last character was CR: an LF now ends no line
+  std::int64_t line_ = 1;       // line of the next character
+  std::int64_t fieldLine_ = 0;  // line where the current field began
+  State state_ = State::FieldStart;
+  bool fieldQuoted_ = false;
+  std::size_t fieldBegin_ = 0;
+  std::string buffer_;               // the record's field texts, back to back
+  std::vector<FieldSpan> spans_;     // the record's fields in buffer_
+  std::vector<FieldView> views_;     // spans_ as views, built when the record ends
+  Record record_;
+};
+
+}  // namespace store::text

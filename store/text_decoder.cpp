@@ -1,0 +1,259 @@
+#include "text_decoder.h"
+
+#include <unicode/ucnv.h>
+
+#include <cstring>
+
+#include "error.h"
+#include "file_system.h"
+
+namespace store::text {
+namespace {
+
+constexpr std::size_t kMaxUtf8PerUnit = 3;  // a UTF-16 unit never needs more (a pair needs 4 for 2)
+
+enum class Scan { Complete, Incomplete, Invalid, Nul };
+
+// How far s[0, n) is whole UTF-8 characters without NUL. Incomplete: the
+// bytes after `valid` may still become a character with more bytes.
+Scan scanUtf8(const unsigned char* s, std::size_t n, std::size_t& valid) noexcept {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if ((w & kHigh) != 0 || ((w - kOnes) & ~w & kHigh) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      if (c == 0) {
+        valid = i;
+        return Scan::Nul;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; lo = 0xA0; }
+    else if (c >= 0xE1 && c <= 0xEC) len = 3;
+    else if (c == 0xED) { len = 3; hi = 0x9F; }
+    else if (c >= 0xEE && c <= 0xEF) len = 3;
+    else if (c == 0xF0) { len = 4; lo = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) { len = 4; hi = 0x8F; }
+    else {
+      valid = i;
+      return Scan::Invalid;
+    }
+    std::size_t have = std::min(len, n - i);
+    bool good = have < 2 || (s[i + 1] >= lo && s[i + 1] <= hi);
+    for (std::size_t k = 2; good && k < have; ++k) good = s[i + k] >= 0x80 && s[i + k] <= 0xBF;
+    if (!good || have < len) {
+      valid = i;
+      return good ? Scan::Incomplete : Scan::Invalid;
+    }
+    i += len;
+  }
+  valid = n;
+  return Scan::Complete;
+}
+
+void appendUtf8(char*& out, char32_t cp) noexcept {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool isHigh(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLow(char16_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
+
+std::string hexBytes(const char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (i) text += ' ';
+    text += "0x";
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
+
+const char* icuName(const Charset& charset) {
+  switch (charset.kind) {
+    case Charset::Kind::Utf16LE: return "UTF-16LE";
+    case Charset::Kind::Utf16BE: return "UTF-16BE";
+    case Charset::Kind::Gb18030: return "GB18030";
+    case Charset::Kind::Other: return charset.converterName.c_str();
+    default: return "UTF-8";
+  }
+}
+
+const std::string kNulProblem = "含有 NUL 字符，不是文本文件";
+
+}  // namespace
+
+std::string charsetName(const Charset& charset) {
+  return charset.kind == Charset::Kind::Detect ? "自动识别" : icuName(charset);
+}
+
+struct TextDecoder::Converter {
+  struct Closer {
+    void operator()(UConverter* c) const noexcept { ucnv_close(c); }
+  };
+  std::unique_ptr<UConverter, Closer> handle;
+  bool flushed = false;  // the end of the input was passed to ICU
+};
+
+TextDecoder::TextDecoder(fs::File& file, const Charset& charset, std::size_t blockBytes)
+    : file_(file),
+      charset_(charset),
+      blockBytes_(std::max<std::size_t>(blockBytes, 4)),
+      raw_(new char[blockBytes_]) {
+  file_.seek(0);
+}
+
+TextDecoder::~TextDecoder() = default;
+
+// Moves the undecoded bytes to the front and reads once into the free space.
+std::size_t TextDecoder::fill(std::size_t keep) {
+  if (keep && rawBegin_) std::memmove(raw_.get(), raw_.get() + rawBegin_, keep);
+  rawBegin_ = 0;
+  rawEnd_ = keep;
+  if (eof_ || rawEnd_ == blockBytes_) return 0;
+  std::size_t n = file_.read(raw_.get() + rawEnd_, blockBytes_ - rawEnd_);
+  if (n == 0) eof_ = true;
+  rawEnd_ += n;
+  bytesRead_ += static_cast<std::int64_t>(n);
+  return n;
+}
+
+void TextDecoder::start() {
+  started_ = true;
+  while (!eof_ && rawEnd_ < 3) fill(rawEnd_);
+  auto starts = [&](std::string_view mark) {
+    return rawEnd_ >= mark.size() && std::memcmp(raw_.get(), mark.data(), mark.size()) == 0;
+  };
+  using Kind = Charset::Kind;
+  const bool utf8Mark = starts("\xEF\xBB\xBF");
+  const bool leMark = starts("\xFF\xFE");
+  const bool beMark = starts("\xFE\xFF");
+  if (charset_.kind == Kind::Detect) {
+    charset_.kind = utf8Mark ? Kind::Utf8 : leMark ? Kind::Utf16LE : beMark ? Kind::Utf16BE : Kind::Utf8;
+    onTrial_ = !(utf8Mark || leMark || beMark);
+  }
+  if ((charset_.kind == Kind::Utf8 && utf8Mark)) rawBegin_ = 3;
+  if ((charset_.kind == Kind::Utf16LE && leMark) || (charset_.kind == Kind::Utf16BE && beMark)) rawBegin_ = 2;
+  if (charset_.kind == Kind::Utf8) return;
+
+  UErrorCode err = U_ZERO_ERROR;
+  converter_ = std::make_unique<Converter>();
+  converter_->handle.reset(ucnv_open(icuName(charset_), &err));
+  if (U_FAILURE(err) || !converter_->handle) throw Error("不支持的字符集“" + charsetName(charset_) + "”");
+  ucnv_setToUCallBack(converter_->handle.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  units_.reset(new char16_t[blockBytes_]);
+  out_.reset(new char[blockBytes_ * kMaxUtf8PerUnit]);
+}
+
+std::string_view TextDecoder::next() {
+  if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
+  if (!started_) start();
+  return converter_ ? nextConverted() : nextUtf8();
+}
+
+std::string_view TextDecoder::nextUtf8() {
+  for (;;) {
+    fill(rawEnd_ - rawBegin_);
+    std::size_t valid = 0;
+    Scan scan = scanUtf8(reinterpret_cast<const unsigned char*>(raw_.get()), rawEnd_, valid);
+    if (scan == Scan::Incomplete && eof_) scan = Scan::Invalid;
+    if (scan == Scan::Invalid) {
+      if (onTrial_) throw NotUtf8();
+      pendingFault_ = "不是有效的 UTF-8 文本（字节 " +
+                      hexBytes(raw_.get() + valid, std::min<std::size_t>(rawEnd_ - valid, 4)) + "）";
+    } else if (scan == Scan::Nul) {
+      pendingFault_ = kNulProblem;
+    }
+    if (valid > 0) {
+      rawBegin_ = valid;
+      return {raw_.get(), valid};
+    }
+    if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
+    if (eof_) return {};
+  }
+}
+
+std::string_view TextDecoder::nextConverted() {
+  UConverter* conv = converter_->handle.get();
+  for (;;) {
+    if (rawBegin_ == rawEnd_) fill(0);
+    if (eof_ && rawBegin_ == rawEnd_ && converter_->flushed) {
+      if (highSurrogate_) throw DecodeFault("UTF-16 代理项不成对");
+      return {};
+    }
+    const char* src = raw_.get() + rawBegin_;
+    const char* srcEnd = raw_.get() + rawEnd_;
+    auto* target = reinterpret_cast<UChar*>(units_.get());
+    UChar* targetStart = target;
+    UErrorCode err = U_ZERO_ERROR;
+    const bool flush = eof_;
+    ucnv_toUnicode(conv, &target, targetStart + blockBytes_, &src, srcEnd, nullptr, flush, &err);
+    rawBegin_ = static_cast<std::size_t>(src - raw_.get());
+    if (flush && err != U_BUFFER_OVERFLOW_ERROR) converter_->flushed = true;
+    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) {
+      char bad[32];
+      int8_t badLen = sizeof bad;
+      UErrorCode ignored = U_ZERO_ERROR;
+      ucnv_getInvalidChars(conv, bad, &badLen, &ignored);
+      pendingFault_ = "无法按 " + charsetName(charset_) + " 解码" +
+                      (badLen > 0 ? "的字节 " + hexBytes(bad, static_cast<std::size_t>(badLen)) : std::string());
+    }
+
+    char* out = out_.get();
+    for (const char16_t* u = units_.get(); u != reinterpret_cast<char16_t*>(target); ++u) {
+      char16_t unit = *u;
+      if (highSurrogate_) {
+        if (!isLow(unit)) {
+          pendingFault_ = "UTF-16 代理项不成对";
+          break;
+        }
+        appendUtf8(out, 0x10000 + ((char32_t(highSurrogate_) - 0xD800) << 10) + (unit - 0xDC00));
+        highSurrogate_ = 0;
+      } else if (isHigh(unit)) {
+        highSurrogate_ = unit;
+      } else if (isLow(unit)) {
+        pendingFault_ = "UTF-16 代理项不成对";
+        break;
+      } else if (unit == 0) {
+        pendingFault_ = kNulProblem;
+        break;
+      } else {
+        appendUtf8(out, unit);
+      }
+    }
+    std::size_t length = static_cast<std::size_t>(out - out_.get());
+    if (length > 0) return {out_.get(), length};
+    if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
+  }
+}
+
+}  // namespace store::text

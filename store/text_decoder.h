@@ -1,0 +1,83 @@
+#pragma once
+// A text file's bytes as UTF-8, one block at a time, whatever its encoding.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "text_format.h"
+
+namespace store::fs {
+class File;
+}
+
+namespace store::text {
+
+// The bytes at the current place are not text in the file's encoding. The
+// text before them has already been handed out, so the reader knows the line.
+class DecodeFault : public std::runtime_error {
+ public:
+  explicit DecodeFault(const std::string& problem) : std::runtime_error(problem) {}
+};
+
+// A file without a byte order mark, read as UTF-8 on trial, is not UTF-8:
+// read it again as GB18030.
+class NotUtf8 : public std::exception {
+ public:
+  const char* what() const noexcept override { return "not UTF-8"; }
+};
+
+// "UTF-8", "GB18030", ... as the user reads it in a message.
+std::string charsetName(const Charset& charset);
+
+class TextDecoder {
+ public:
+  static constexpr std::size_t kDefaultBlockBytes = std::size_t{1} << 20;
+
+  // Reads `file` from its start. Detect looks at the byte order mark: UTF-8 or
+  // UTF-16 by their marks, otherwise UTF-8 on trial (NotUtf8 at the first
+  // byte that is not). A mark that matches a given charset is skipped. An
+  // unknown converter name for Other is an Error.
+  TextDecoder(fs::File& file, const Charset& charset, std::size_t blockBytes = kDefaultBlockBytes);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+
+  // The next piece of UTF-8 text, never cut inside a character; empty at the
+  // end of the file. Valid until the next call. Throws DecodeFault where the
+  // bytes stop being text (a NUL character counts as not text).
+  std::string_view next();
+
+  // The encoding in use; Detect is resolved once the first block was read.
+  const Charset& charset() const noexcept { return charset_; }
+  // Bytes of the file consumed so far.
+  std::int64_t bytesRead() const noexcept { return bytesRead_; }
+
+ private:
+  struct Converter;
+  void start();
+  std::string_view nextUtf8();
+  std::string_view nextConverted();
+  std::size_t fill(std::size_t keep);
+
+  fs::File& file_;
+  Charset charset_;
+  bool onTrial_ = false;           // UTF-8 assumed, not yet proven
+  bool started_ = false;           // byte order mark looked at
+  bool eof_ = false;               // the file has no more bytes
+  std::string pendingFault_;       // raised by the next call
+  std::int64_t bytesRead_ = 0;
+  std::size_t blockBytes_;
+  std::unique_ptr<char[]> raw_;    // bytes read: [rawBegin_, rawEnd_) not yet decoded
+  std::size_t rawBegin_ = 0;
+  std::size_t rawEnd_ = 0;
+  std::unique_ptr<char16_t[]> units_;  // UTF-16 from the converter
+  std::unique_ptr<char[]> out_;        // UTF-8 handed out
+  char16_t highSurrogate_ = 0;         // first half of a pair cut by a block end
+  std::unique_ptr<Converter> converter_;
+};
+
+}  // namespace store::text

@@ -1,0 +1,163 @@
+#include "type_inference.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "text_util.h"
+
+namespace store::text {
+namespace {
+
+bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+std::size_t digitRun(std::string_view s, std::size_t from) noexcept {
+  std::size_t i = from;
+  while (i < s.size() && isDigit(s[i])) ++i;
+  return i - from;
+}
+
+// One or two digits as a number; 0 when the run is longer or empty.
+int smallNumber(std::string_view s, std::size_t& at) noexcept {
+  std::size_t n = digitRun(s, at);
+  if (n < 1 || n > 2) return 0;
+  int value = s[at] - '0';
+  if (n == 2) value = value * 10 + (s[at + 1] - '0');
+  at += n;
+  return value;
+}
+
+bool isLeapYear(int y) noexcept { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) noexcept {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+}  // namespace
+
+NumberShape numberShape(std::string_view s) noexcept {
+  NumberShape shape;
+  std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+  const std::size_t whole = digitRun(s, i);
+  if (whole == 0 || (whole > 1 && s[i] == '0')) return shape;
+  const bool loneZero = whole == 1 && s[i] == '0';
+  std::size_t fraction = 0;
+  std::size_t end = i + whole;
+  if (end < s.size()) {
+    if (s[end] != '.') return shape;
+    fraction = digitRun(s, end + 1);
+    if (fraction == 0 || end + 1 + fraction != s.size()) return shape;
+  }
+  // Significant digits run from the first digit that is not zero.
+  std::size_t significant = loneZero ? 0 : whole;
+  if (loneZero) {
+    std::size_t k = end + 1;
+    while (k < s.size() && s[k] == '0') ++k;
+    significant = s.size() - std::min(k, s.size());
+  } else {
+    significant += fraction;
+  }
+  if (significant > kMaxDecimalDigits) return shape;
+  shape.kind = fraction ? NumberShape::Kind::Decimal : NumberShape::Kind::Integer;
+  shape.integerDigits = loneZero ? 0 : static_cast<int>(whole);
+  shape.fractionDigits = static_cast<int>(fraction);
+  return shape;
+}
+
+bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
+  if (s.size() < 8 || s.size() > 10 || digitRun(s, 0) != 4) return false;
+  const char separator = s[4];
+  if (separator != '-' && separator != '/') return false;
+  const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  std::size_t at = 5;
+  const int month = smallNumber(s, at);
+  if (at >= s.size() || s[at] != separator) return false;
+  ++at;
+  const int day = smallNumber(s, at);
+  if (at != s.size() || year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    return false;
+  std::copy(s.begin(), s.begin() + 4, out);
+  out[4] = out[7] = '-';
+  out[5] = static_cast<char>('0' + month / 10);
+  out[6] = static_cast<char>('0' + month % 10);
+  out[8] = static_cast<char>('0' + day / 10);
+  out[9] = static_cast<char>('0' + day % 10);
+  return true;
+}
+
+void ColumnGuess::observe(const FieldView& field) noexcept {
+  if (field.isNull()) return;
+  seen_ = true;
+  if (!(integer_ || decimal_ || date_)) return;
+  const std::string_view value = trimSpaces(field.text);
+  const NumberShape shape = numberShape(value);
+  if (shape.kind == NumberShape::Kind::None) {
+    integer_ = decimal_ = false;
+  } else {
+    if (shape.kind != NumberShape::Kind::Integer) integer_ = false;
+    integerDigits_ = std::max(integerDigits_, shape.integerDigits);
+    scale_ = std::max(scale_, shape.fractionDigits);
+  }
+  if (date_) {
+    char date[10];
+    date_ = normaliseDate(value, date);
+  }
+}
+
+ColumnType ColumnGuess::decide() const noexcept {
+  ColumnType type;  // Text
+  if (!seen_) return type;
+  if (integer_) {
+    type.kind = ColumnKind::Integer;
+  } else if (decimal_ && integerDigits_ + scale_ <= kMaxDecimalDigits) {
+    type.kind = ColumnKind::Decimal;
+    type.precision = integerDigits_ + scale_;
+    type.scale = scale_;
+  } else if (date_) {
+    type.kind = ColumnKind::Date;
+  }
+  return type;
+}
+
+bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept {
+  out.kind = StoredValue::Kind::Null;
+  if (field.isNull()) return true;
+  const std::string_view value = trimSpaces(field.text);
+  switch (type.kind) {
+    case ColumnKind::Integer: {
+      if (numberShape(value).kind != NumberShape::Kind::Integer) return false;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.integer);
+      out.kind = StoredValue::Kind::Integer;
+      return ec == std::errc() && end == value.data() + value.size();
+    }
+    case ColumnKind::Decimal: {
+      const NumberShape shape = numberShape(value);
+      if (shape.kind == NumberShape::Kind::None || shape.fractionDigits > type.scale ||
+          shape.integerDigits > type.precision - type.scale)
+        return false;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.real);
+      out.kind = StoredValue::Kind::Real;
+      return ec == std::errc() && end == value.data() + value.size();
+    }
+    case ColumnKind::Double: {
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.real);
+      out.kind = StoredValue::Kind::Real;
+      return ec == std::errc() && end == value.data() + value.size() && std::isfinite(out.real);
+    }
+    case ColumnKind::Date:
+      if (!normaliseDate(value, out.date)) return false;
+      out.kind = StoredValue::Kind::Text;
+      out.text = std::string_view(out.date, sizeof out.date);
+      return true;
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+      out.kind = StoredValue::Kind::Text;
+      out.text = field.text;  // text keeps its spaces
+      return true;
+    case ColumnKind::Logical: break;
+  }
+  return false;
+}
+
+}  // namespace store::text

@@ -1,0 +1,62 @@
+#pragma once
+// Column types decided from every value of a text file, and the typed value
+// each field is stored as.
+
+#include <cstdint>
+#include <string_view>
+
+#include "column_type.h"
+#include "record_reader.h"
+
+namespace store::text {
+
+// Longest decimal a double prints back exactly at one scale.
+inline constexpr int kMaxDecimalDigits = 15;
+
+// The shape of one value, spaces around it ignored.
+struct NumberShape {
+  enum class Kind { None, Integer, Decimal } kind = Kind::None;
+  int integerDigits = 0;   // a lone "0" before the point counts none
+  int fractionDigits = 0;
+};
+
+// A plain integer or decimal: optional "-", no leading zero (a lone "0" is
+// fine), digits "." digits, at most 15 significant digits.
+NumberShape numberShape(std::string_view trimmed) noexcept;
+// A real calendar date YYYY-MM-DD or YYYY/MM/DD (month and day of one or two
+// digits), written into out as 'YYYY-MM-DD'. False otherwise.
+bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;
+
+// What the non-null values of one column seen so far allow.
+class ColumnGuess {
+ public:
+  void observe(const FieldView& field) noexcept;
+  // Integer, Decimal(p,s), Date, or Text; a column with no value is Text.
+  // A Decimal of more than 15 digits in all (integer digits + scale) is
+  // Text, since a double cannot print all its values exactly at one scale.
+  ColumnType decide() const noexcept;
+
+ private:
+  bool seen_ = false;
+  bool integer_ = true;
+  bool decimal_ = true;
+  bool date_ = true;
+  int integerDigits_ = 0;  // most seen
+  int scale_ = 0;          // most fraction digits seen
+};
+
+// A field as the value to store in a column of a given type.
+struct StoredValue {
+  enum class Kind { Null, Integer, Real, Text } kind = Kind::Null;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string_view text;  // the field itself, or date below
+  char date[10] = {};
+};
+
+// Fills out with the field's value in a column of `type`; false when the
+// value does not fit the type. Text views stay valid while the field and out
+// live.
+bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept;
+
+}  // namespace store::text
