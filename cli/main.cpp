@@ -49,6 +49,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
       status = kSomeFailed;
     }
   }
+  interrupts.check();  // a signal after the last file's last progress still ends the run as signalled
   return status;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cli_run.h"
 #include "options.h"
@@ -134,6 +136,26 @@ TEST(Force, ReplacesWholeOrNotAtAll) {
   seen.resize(oldA.size());
   EXPECT_EQ(seen, oldA);
   ::close(oldFile);
+}
+
+TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
+  CliSandbox box;
+  std::string big;
+  for (int i = 0; i < 1000000; ++i) big += std::to_string(i) + ",abc,1.5\n";
+  box.write("big.txt", big);
+  pid_t pid = box.start({"big.txt"});
+  // The working folder appears as the conversion begins; a million records take far longer.
+  while (std::filesystem::is_empty(box.tmp())) {
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, WNOHANG), 0) << "the converter ended before it began converting";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGINT);
+  auto r = box.finish(pid);
+  EXPECT_EQ(r.signal, SIGINT);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("已中断"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(box.data("big.dbf")));
 }
 
 }  // namespace
