@@ -1,7 +1,296 @@
 #include "schema_ini.h"
 
-namespace store::text {
+#include <unicode/ucnv.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
-std::optional<TextFormat> schemaFormatFor(const std::string&, const std::string&) { return std::nullopt; }
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "date_format.h"
+#include "error.h"
+#include "file_system.h"
+#include "schema_entries.h"
+#include "text_util.h"
+
+namespace store::text {
+namespace {
+
+using schema::fail;
+using schema::Place;
+
+constexpr std::string_view kSchemaName = "Schema.ini";
+constexpr std::int64_t kMaxSchemaBytes = 16 * 1024 * 1024;  // far beyond any real Schema.ini
+
+// Keys the engine these files come from knows, which do not change what a
+// value is: they shape how it prints, or (the currency signs) they would make
+// a value fit that otherwise fails loudly as a misfit.
+constexpr std::string_view kIgnoredKeys[] = {
+    "maxscanrows",   "numberdigits",      "numberleadingzeros",     "currencysymbol",
+    "currencyposformat", "currencydigits", "currencynegformat", "currencythousandsymbol",
+    "currencydecimalsymbol",
+};
+
+struct Line {
+  std::int64_t number;  // 1-based
+  std::string text;     // UTF-8, without its line break
+};
+
+bool equalsFolded(std::string_view a, std::string_view b) {
+  auto ua = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())));
+  auto ub = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())));
+  return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+// The Schema.ini of the folder, whatever the case of its name. Two files whose
+// names differ only in case are an error: either could be the one meant.
+std::optional<std::string> locate(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(std::filesystem::path(folder.empty() ? "." : folder), ec);
+  std::optional<std::string> found;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!equalsIgnoreCase(name, kSchemaName) || !it->is_regular_file(ec)) continue;
+    std::string path = fs::joinPath(folder, name);
+    if (found) throw FileError(path, "与“" + *found + "”同名（只差大小写），无法确定用哪一个");
+    found = path;
+  }
+  return found;
+}
+
+// Splits units at CR LF, LF or CR and hands each line, numbered from 1, to decode.
+template <typename Unit, typename Decode>
+void splitLines(const Unit* data, std::size_t size, Decode decode) {
+  std::int64_t number = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= size; ++i) {
+    if (i < size && data[i] != Unit('\n') && data[i] != Unit('\r')) continue;
+    decode(data + start, i - start, number++);
+    if (i + 1 < size && data[i] == Unit('\r') && data[i + 1] == Unit('\n')) ++i;
+    start = i + 1;
+  }
+}
+
+std::string toUtf8(const UChar* units, std::size_t count, const std::string& path, std::int64_t line) {
+  icu::UnicodeString text(false, units, static_cast<std::int32_t>(count));
+  if (!text.isBogus()) {
+    for (std::int32_t i = 0; i < text.length(); ++i) {
+      UChar32 c = text.char32At(i);
+      if (U_IS_SURROGATE(c)) throw FileError(path, "含有无效的 UTF-16 字符", line);
+      if (c > 0xFFFF) ++i;
+    }
+  }
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+// The file's lines as UTF-8: a byte order mark decides, else valid UTF-8,
+// else GB18030. Bytes that are not text are an error naming the line.
+std::vector<Line> readLines(const std::string& path) {
+  fs::File file = fs::File::openForReading(path);
+  std::int64_t size = file.size();
+  if (size > kMaxSchemaBytes) throw FileError(path, "文件太大，不像是 Schema.ini");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  bytes.resize(file.read(bytes.data(), bytes.size()));
+
+  std::vector<Line> lines;
+  auto keep = [&](std::string text, std::int64_t number) { lines.push_back({number, std::move(text)}); };
+  bool littleEndian = bytes.starts_with("\xFF\xFE"), bigEndian = bytes.starts_with("\xFE\xFF");
+  if (littleEndian || bigEndian) {
+    std::u16string units((bytes.size() - 2) / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      auto a = static_cast<unsigned char>(bytes[2 + 2 * i]), b = static_cast<unsigned char>(bytes[3 + 2 * i]);
+      units[i] = static_cast<char16_t>(littleEndian ? (b << 8 | a) : (a << 8 | b));
+    }
+    splitLines(units.data(), units.size(), [&](const char16_t* p, std::size_t n, std::int64_t number) {
+      keep(toUtf8(reinterpret_cast<const UChar*>(p), n, path, number), number);
+    });
+    return lines;
+  }
+  if (bytes.find('\0') != std::string::npos) throw FileError(path, "含有 NUL 字节，不是文本文件");
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (isValidUtf8(text)) {
+    splitLines(text.data(), text.size(),
+               [&](const char* p, std::size_t n, std::int64_t number) { keep(std::string(p, n), number); });
+    return lines;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> gb(ucnv_open("GB18030", &status), &ucnv_close);
+  if (U_FAILURE(status)) throw Error("无法载入 GB18030 编码转换器");
+  ucnv_setToUCallBack(gb.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  splitLines(text.data(), text.size(), [&](const char* p, std::size_t n, std::int64_t number) {
+    UErrorCode lineStatus = U_ZERO_ERROR;
+    icu::UnicodeString decoded(p, static_cast<std::int32_t>(n), gb.get(), lineStatus);
+    if (U_FAILURE(lineStatus)) throw FileError(path, "既不是 UTF-8 也不是 GB18030 文本", number);
+    std::string out;
+    keep(decoded.toUTF8String(out), number);
+  });
+  return lines;
+}
+
+struct Entry {
+  std::int64_t line;
+  std::string key;      // lower case
+  std::string written;  // the key as the file writes it, for messages
+  std::string value;    // spaces around it removed
+};
+
+struct Section {
+  std::int64_t line = 0;       // the line of its [name]
+  std::vector<Entry> entries;  // in the file's order
+};
+
+// The entries of the section named `fileName`, or none when there is no such
+// section. Lines of other sections are not read, so a fault there cannot stop
+// this file's import.
+std::optional<Section> sectionFor(const std::vector<Line>& lines, const std::string& fileName,
+                                  const std::string& path) {
+  std::optional<Section> section;
+  bool inside = false;
+  for (const Line& line : lines) {
+    std::string_view text = trimSpaces(line.text);
+    if (text.empty() || text.front() == ';' || text.front() == '#') continue;
+    if (text.front() == '[') {
+      if (text.back() != ']') fail({path, line.number}, "节名缺少“]”", std::string(text));
+      inside = equalsFolded(trimSpaces(text.substr(1, text.size() - 2)), fileName);
+      if (inside && section) fail({path, line.number}, "同一个文件的节出现了两次", std::string(text));
+      if (inside) section = Section{line.number, {}};
+      continue;
+    }
+    if (!inside) continue;
+    auto equals = text.find('=');
+    std::string_view key = equals == std::string_view::npos ? std::string_view{} : trimSpaces(text.substr(0, equals));
+    if (key.empty()) fail({path, line.number}, "条目须写成“键=值”", std::string(text));
+    section->entries.push_back({line.number, toLowerAscii(key), std::string(key),
+                                 std::string(trimSpaces(text.substr(equals + 1)))});
+  }
+  return section;
+}
+
+bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The N of a "ColN" key, or 0 when the key is not one.
+int columnNumber(std::string_view key) {
+  if (!key.starts_with("col") || key.size() == 3 || key[3] == '0') return 0;
+  int n = 0;
+  auto [end, ec] = std::from_chars(key.data() + 3, key.data() + key.size(), n);
+  return ec == std::errc() && end == key.data() + key.size() ? n : 0;
+}
+
+void applyFormat(TextFormat& format, std::string_view value, const Place& place) {
+  if (equalsIgnoreCase(value, "csvdelimited")) {
+    format.delimiter = ',';
+  } else if (equalsIgnoreCase(value, "tabdelimited")) {
+    format.delimiter = '\t';
+  } else if (equalsIgnoreCase(value, "fixedlength")) {
+    format.layout = TextFormat::Layout::FixedLength;
+  } else if (value.size() >= 11 && equalsIgnoreCase(value.substr(0, 10), "delimited(") && value.back() == ')') {
+    std::string_view inner = value.substr(10, value.size() - 11);
+    if (inner.size() != 1 || !isAscii(inner))
+      fail(place, "Delimited( ) 中须是一个 ASCII 字符", std::string(value));
+    if (inner == "\"") fail(place, "双引号不能作分隔符", std::string(value));
+    format.delimiter = inner.front();
+  } else {
+    fail(place, "不认识的格式（可用 CSVDelimited、TabDelimited、Delimited(x)、FixedLength）", std::string(value));
+  }
+}
+
+char singleAsciiCharacter(std::string_view value, const Place& place, const std::string& what) {
+  if (value.size() != 1 || !isAscii(value)) fail(place, what + "须是一个 ASCII 字符", std::string(value));
+  return value.front();
+}
+
+// Checks that hold between entries: quote and delimiter apart, ColN numbered
+// without gaps and named once each, widths where the layout needs them.
+void checkWhole(TextFormat& format, const std::map<int, std::pair<std::int64_t, DeclaredColumn>>& columns,
+                std::int64_t sectionLine, std::int64_t quoteLine, const std::string& path) {
+  int expected = 1;
+  for (const auto& [n, entry] : columns) {
+    const auto& [line, column] = entry;
+    if (n != expected) fail({path, line}, "缺少 Col" + std::to_string(expected) + "，列须从 Col1 起连续编号");
+    for (const DeclaredColumn& earlier : format.columns)
+      if (equalsFolded(earlier.name, column.name)) fail({path, line}, "列名重复", column.name);
+    if (format.layout == TextFormat::Layout::FixedLength && column.width == 0)
+      fail({path, line}, "固定宽度格式的每一列都须给出 Width");
+    format.columns.push_back(column);
+    ++expected;
+  }
+  if (format.layout == TextFormat::Layout::FixedLength && format.columns.empty())
+    fail({path, sectionLine}, "固定宽度格式须用 Col1=… 给出各列的宽度");
+  if (format.layout == TextFormat::Layout::Delimited && format.quote == format.delimiter)
+    fail({path, quoteLine}, "文本限定符不能与分隔符相同", std::string(1, format.delimiter));
+}
+
+TextFormat interpret(const std::vector<Entry>& entries, std::int64_t sectionLine, const std::string& path) {
+  TextFormat format;
+  format.schemaPath = path;
+  std::map<std::string, std::int64_t> seen;
+  std::map<int, std::pair<std::int64_t, DeclaredColumn>> columns;
+  std::int64_t quoteLine = sectionLine;
+  for (const Entry& entry : entries) {
+    Place place{path, entry.line};
+    if (!seen.emplace(entry.key, entry.line).second)
+      fail(place, "键重复（第 " + std::to_string(seen[entry.key]) + " 行已有）", entry.written);
+    const std::string& key = entry.key;
+    std::string_view value = entry.value;
+    if (int n = columnNumber(key); n > 0) {
+      columns.emplace(n, std::make_pair(entry.line, schema::parseColumn(value, place)));
+    } else if (key == "format") {
+      applyFormat(format, value, place);
+    } else if (key == "colnameheader") {
+      if (!equalsIgnoreCase(value, "true") && !equalsIgnoreCase(value, "false"))
+        fail(place, "ColNameHeader 须是 True 或 False", entry.value);
+      format.header = equalsIgnoreCase(value, "true");
+      format.headerDeclared = true;
+    } else if (key == "characterset") {
+      format.charset = schema::parseCharacterSet(value, place);
+    } else if (key == "textdelimiter") {
+      quoteLine = entry.line;
+      if (equalsIgnoreCase(value, "none")) format.quote.reset();
+      else format.quote = singleAsciiCharacter(value, place, "TextDelimiter ");
+    } else if (key == "datetimeformat") {
+      try {
+        DateFormat::compile(value);
+      } catch (const Error& e) {
+        fail(place, e.what());
+      }
+      format.dateTimeFormat = entry.value;
+    } else if (key == "decimalsymbol") {
+      char symbol = singleAsciiCharacter(value, place, "DecimalSymbol ");
+      if ((symbol >= '0' && symbol <= '9') || symbol == '-' || symbol == '+' || symbol == ' ')
+        fail(place, "小数点不能是数字、正负号或空格", entry.value);
+      format.decimalSymbol = symbol;
+    } else if (key == "maxscanrows") {
+      int rows = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rows);
+      if (value.empty() || ec != std::errc() || end != value.data() + value.size() || rows < 0)
+        fail(place, "MaxScanRows 须是不小于 0 的整数", entry.value);
+    } else if (std::find(std::begin(kIgnoredKeys), std::end(kIgnoredKeys), key) == std::end(kIgnoredKeys)) {
+      fail(place, "不认识的键", entry.written);
+    }
+  }
+  checkWhole(format, columns, sectionLine, quoteLine, path);
+  return format;
+}
+
+}  // namespace
+
+std::optional<TextFormat> schemaFormatFor(const std::string& folder, const std::string& fileName) {
+  std::optional<std::string> path = locate(folder);
+  if (!path) return std::nullopt;
+  std::vector<Line> lines = readLines(*path);
+  std::optional<Section> section = sectionFor(lines, fileName, *path);
+  if (!section) return std::nullopt;
+  return interpret(section->entries, section->line, *path);
+}
 
 }  // namespace store::text

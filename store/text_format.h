@@ -2,6 +2,7 @@
 // How a text file is laid out: the defaults of the Text driver, or what a
 // Schema.ini section beside the file says.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct DeclaredColumn {
   std::string name;
   std::optional<ColumnType> type;  // none: decided from the data
   int width = 0;                   // fixed width; for Text also the .dbf width
+  std::string typeName;            // the type as the Schema.ini wrote it ("Short"), for messages
+  std::int64_t minimum = 0;        // Integer: the least value the declared type holds
+  std::int64_t maximum = 0;        // Integer: the greatest value the declared type holds
 };
 
 struct TextFormat {
@@ -41,6 +45,8 @@ struct TextFormat {
   std::vector<DeclaredColumn> columns;  // from ColN= entries, in order
   std::string dateTimeFormat;           // e.g. "yyyy-mm-dd"; empty: the default date forms
   char decimalSymbol = '.';
+  bool headerDeclared = false;          // ColNameHeader= was given: header overrides the statement's HDR
+  std::string schemaPath;               // the Schema.ini this came from; empty for the defaults
 };
 
 }  // namespace store::text
