@@ -11,6 +11,8 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(th
   setModel(model_);
   // Nothing a user types or clicks starts an edit: the preview is read-only.
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // By pixel, so one column wider than the view still gets a scroll bar.
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   connect(model_, &DataSetModel::fetchFailed, this, &DbGrid::fetchFailed, Qt::QueuedConnection);

@@ -7,10 +7,9 @@ namespace {
 
 void run(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption,
          Qt::WindowFlags extra) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-  box.setWindowFlags(box.windowFlags() | extra);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | extra);
+  box.exec();  // application-modal until OK is pressed
 }
 
 }  // namespace
