@@ -38,6 +38,7 @@ struct ChildLimits {
   bool unprivileged = false;           // run as nobody:nogroup
   std::int64_t fileSizeBytes = 0;      // RLIMIT_FSIZE, SIGXFSZ ignored; 0: none
   std::int64_t addressSpaceBytes = 0;  // RLIMIT_AS; 0: none, ignored when sanitized
+  unsigned timeoutSeconds = 120;       // a child still running then is killed: a hang
 };
 
 struct ChildOutcome {
@@ -81,6 +82,7 @@ inline ChildOutcome runInChild(const ChildLimits& limits, const std::function<st
       rlimit r{static_cast<rlim_t>(limits.addressSpaceBytes), static_cast<rlim_t>(limits.addressSpaceBytes)};
       ready = ready && ::setrlimit(RLIMIT_AS, &r) == 0;
     }
+    if (limits.timeoutSeconds > 0) ::alarm(limits.timeoutSeconds);
     if (limits.unprivileged)
       ready = ready && ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
     if (!ready) {

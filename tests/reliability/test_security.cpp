@@ -1,0 +1,133 @@
+// Crafted file and folder names cannot change what a statement does or where
+// a file goes: the window's acceptance rule refuses what would end a piece of
+// a statement, identifiers reach SQLite only quoted, and paths stay exact.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "conversion.h"
+#include "engine.h"
+#include "error.h"
+#include "import_names.h"
+#include "sqlite.h"
+#include "temp_dir.h"
+#include "working_store.h"
+
+using namespace store;
+using namespace testing_support;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// Every file under root, as paths relative to it.
+std::set<std::string> filesUnder(const stdfs::path& root) {
+  std::set<std::string> files;
+  for (const auto& e : stdfs::recursive_directory_iterator(root))
+    if (!e.is_directory()) files.insert(stdfs::relative(e.path(), root).string());
+  return files;
+}
+
+struct NameCase {
+  const char* folder;  // made under the test's root
+  const char* file;
+  bool accepted;       // by the import command's rule
+};
+
+class CraftedNames : public testing::TestWithParam<NameCase> {};
+
+}  // namespace
+
+// What the import command does with a chosen file: derive T and D, accept
+// them or refuse, then the two statements. Accepted names convert exactly
+// into D/T.dbf, the working database holds T only, and nothing else appears.
+TEST_P(CraftedNames, ConvertExactlyIntoTheFolderOrAreRefused) {
+  const NameCase& c = GetParam();
+  TempDir root;
+  stdfs::path folderPath = root.path() / "src" / c.folder;
+  stdfs::create_directories(folderPath);
+  std::string folder = folderPath.string() + "/";
+  std::string table = tableNameOf(c.file);
+  root.write((stdfs::path("src") / c.folder / c.file).string(), "001,a\n002,b\n");
+  stdfs::create_directory(root.path() / "program");
+  std::string program = (root.path() / "program").string() + "/";
+  std::set<std::string> before = filesUnder(root.path());
+
+  bool accepted = isAcceptableTableName(table) && isAcceptableFolder(folder);
+  ASSERT_EQ(accepted, c.accepted) << folder << " " << c.file;
+  if (!accepted) return;
+
+  EXPECT_EQ(importInto(program, table, folder, c.file), 2);
+  EXPECT_EQ(exportFrom(program, table, folder), 2);
+
+  std::set<std::string> after = filesUnder(root.path());
+  std::set<std::string> expected = before;
+  expected.insert((stdfs::path("src") / c.folder / (table + ".dbf")).string());
+  expected.insert("program/zb.mdb");
+  EXPECT_EQ(after, expected);
+
+  auto db = sqlite::Database::open(workingDatabasePath(program));
+  sqlite::Statement tables(db, "SELECT group_concat(name, '|') FROM sqlite_schema");
+  ASSERT_TRUE(tables.step());
+  EXPECT_EQ(tables.columnText(0), table);
+}
+
+const NameCase kNames[] = {
+    {"with space", "list.txt", true},
+    {"数据 2024", "工资表.txt", true},
+    {"a[b", "list.txt", true},
+    {"HDR=Yes", "list.txt", true},  // text of an option inside the folder stays folder text
+    {"x", "from.txt", true},        // keywords of the statement forms as table names
+    {"x", "in.txt", true},
+    {"x", "select.txt", true},
+    {"it's", "list.txt", false},
+    {"a;b", "list.txt", false},
+    {"a]b", "list.txt", false},
+    {"x' 'DBASE IV;' from list --", "list.txt", false},
+    {"x", "list\"; drop table list; --.txt", false},
+    {"x", "a b.txt", false},
+    {"x", "..txt", false},
+    {"x", "semi;colon.txt", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, CraftedNames, testing::ValuesIn(kNames));
+
+// Statements that bypass the acceptance rule (another caller of the engine)
+// still cannot run other SQL, drop a table or write outside their folder.
+TEST(CraftedStatements, CannotEscapeTheirForms) {
+  TempDir root;
+  stdfs::create_directories(root.path() / "program");
+  stdfs::create_directories(root.path() / "out" / "inner");
+  std::string program = (root.path() / "program").string() + "/";
+  std::string inner = (root.path() / "out" / "inner").string() + "/";
+  root.write("out/inner/list.txt", "1,a\n");
+  importInto(program, "list", inner, "list.txt");
+  std::set<std::string> before = filesUnder(root.path());
+
+  Connection con;
+  con.setConnectionString(workingConnectionString(program));
+  for (std::string statement : {
+           std::string("select * from [list\"; DROP TABLE list; --]"),
+           std::string("select * from \"list\"\"; DROP TABLE list; --\""),
+           "select * into [../escape] in '" + inner + "' 'DBASE IV;' from list",
+           "select * into [sub/escape] in '" + inner + "' 'DBASE IV;' from list",
+           "select * into list in '" + inner + "' 'DBASE IV;' from list; DROP TABLE list",
+           "Select * Into copy From [Text;HDR=No;FMT=Delimited;Database=" + inner + "]../inner/list.txt",
+           "Select * Into copy From [Text;HDR=No;FMT=Delimited;Database=" + inner + std::string(1, '\0') +
+               "/x/].list.txt",
+       }) {
+    EXPECT_THROW(con.execute(statement), Error) << statement;
+  }
+  con.close();
+  EXPECT_EQ(filesUnder(root.path()), before);
+  auto db = sqlite::Database::open(workingDatabasePath(program));
+  EXPECT_TRUE(db.tableExists("list"));
+  EXPECT_FALSE(db.tableExists("copy"));
+
+  Query q;
+  q.setConnectionString(workingConnectionString(program));
+  q.setSql("select * from [list\" WHERE 0 UNION SELECT sql FROM sqlite_schema; --]");
+  EXPECT_THROW(q.open(), Error);
+}
