@@ -1,0 +1,367 @@
+// The Text driver: encodings, records, columns, types and stored values, and
+// the formats a Schema.ini can ask for.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "column_names.h"
+#include "engine.h"
+#include "error.h"
+#include "file_system.h"
+#include "record_reader.h"
+#include "sqlite.h"
+#include "temp_dir.h"
+#include "text_decoder.h"
+#include "text_driver.h"
+#include "type_inference.h"
+#include "working_store.h"
+
+using namespace store;
+using namespace std::string_literals;
+using testing_support::TempDir;
+
+namespace {
+
+Value I(std::int64_t v) { return Value{v}; }
+Value R(double v) { return Value{v}; }
+Value S(std::string v) { return Value{std::move(v)}; }
+const Value N{};
+
+// UTF-16 bytes of text, with or without the byte order mark.
+std::string utf16(std::u16string_view text, bool bigEndian, bool mark = true) {
+  std::string bytes;
+  auto put = [&](char16_t u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? hi : lo;
+    bytes += bigEndian ? lo : hi;
+  };
+  if (mark) put(u'\xFEFF');
+  for (char16_t u : text) put(u);
+  return bytes;
+}
+
+struct Table {
+  std::vector<std::string> names;
+  std::vector<std::string> types;
+  std::vector<Row> rows;
+};
+
+Table readTable(const sqlite::Database& db, const std::string& name) {
+  Table t;
+  sqlite::Statement st(db, "SELECT * FROM " + sqlite::quoteIdentifier(name) + " ORDER BY rowid");
+  for (int i = 0; i < st.columnCount(); ++i) {
+    t.names.push_back(st.columnName(i));
+    t.types.push_back(st.columnDeclaredType(i));
+  }
+  while (st.step()) {
+    Row row;
+    for (int i = 0; i < st.columnCount(); ++i) {
+      switch (st.columnType(i)) {
+        case sqlite::ValueType::Null: row.emplace_back(std::monostate{}); break;
+        case sqlite::ValueType::Integer: row.emplace_back(st.columnInt64(i)); break;
+        case sqlite::ValueType::Float: row.emplace_back(st.columnDouble(i)); break;
+        default: row.emplace_back(std::string(st.columnText(i))); break;
+      }
+    }
+    t.rows.push_back(std::move(row));
+  }
+  return t;
+}
+
+// Equal values; a real SQLite keeps as an integer (a DECIMAL column's 2.0) counts as that real.
+bool sameValue(const Value& want, const Value& got) {
+  if (const auto* d = std::get_if<double>(&want))
+    if (const auto* i = std::get_if<std::int64_t>(&got)) return static_cast<double>(*i) == *d;
+  return want == got;
+}
+
+std::string show(const Value& v) {
+  if (std::holds_alternative<std::monostate>(v)) return "null";
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return "int " + std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return "real " + formatShortest(*d);
+  return "text \"" + std::get<std::string>(v) + "\"";
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> types;  // declared, in column order
+  std::vector<Row> rows;
+  const char* problem = nullptr;  // an error whose message holds this ...
+  std::int64_t line = 0;          // ... naming this line
+  std::optional<text::TextFormat> format = {};  // given directly instead of the defaults
+  std::vector<std::string> names = {};          // checked when given
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+text::TextFormat withFormat(char delimiter, std::optional<char> quote, bool header,
+                            text::Charset::Kind charset = text::Charset::Kind::Detect) {
+  text::TextFormat f;
+  f.delimiter = delimiter;
+  f.quote = quote;
+  f.header = header;
+  f.charset.kind = charset;
+  return f;
+}
+
+// Imports c.bytes as the window does (through Connection::execute), or with
+// c.format through the driver, and checks the table or the error.
+void runCase(const Case& c) {
+  TempDir dir;
+  const std::string path = dir.write("数据 1.txt", c.bytes);
+  Catalog().create(creationString(dir.folder()));
+  std::int64_t count = -1;
+  try {
+    if (c.format) {
+      auto db = sqlite::Database::open(workingDatabasePath(dir.folder()));
+      count = text::importFile(db, {"t", dir.folder(), "数据 1.txt", false}, *c.format, {});
+    } else {
+      Connection con;
+      con.setConnectionString(workingConnectionString(dir.folder()));
+      count = con.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + dir.folder() + "].数据 1.txt");
+    }
+  } catch (const FileError& e) {
+    ASSERT_TRUE(c.problem) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+    EXPECT_EQ(e.line(), c.line) << e.what();
+    EXPECT_EQ(e.file(), path);
+    EXPECT_FALSE(sqlite::Database::open(workingDatabasePath(dir.folder())).tableExists("t"));
+    return;
+  }
+  ASSERT_FALSE(c.problem) << "expected an error: " << c.problem;
+  Table t = readTable(sqlite::Database::open(workingDatabasePath(dir.folder())), "t");
+  EXPECT_EQ(t.types, c.types);
+  if (!c.names.empty()) {
+    EXPECT_EQ(t.names, c.names);
+  }
+  EXPECT_EQ(count, static_cast<std::int64_t>(c.rows.size()));
+  ASSERT_EQ(t.rows.size(), c.rows.size());
+  for (std::size_t r = 0; r < c.rows.size(); ++r) {
+    ASSERT_EQ(t.rows[r].size(), c.rows[r].size()) << "row " << r;
+    for (std::size_t k = 0; k < c.rows[r].size(); ++k)
+      EXPECT_TRUE(sameValue(c.rows[r][k], t.rows[r][k]))
+          << "row " << r << " column " << k << ": want " << show(c.rows[r][k]) << ", got " << show(t.rows[r][k]);
+  }
+}
+
+class TextDriver : public testing::TestWithParam<Case> {};
+TEST_P(TextDriver, MakesTheTableOrNamesTheFault) { runCase(GetParam()); }
+
+const std::vector<std::string> kText2{"TEXT", "TEXT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextDriver,
+    testing::Values(
+        Case{"quotes_and_doubled_quotes", "\"a,b\",\"say \"\"hi\"\"\",x\"y,\"ab\"cd,\"\"\n",
+             {"TEXT", "TEXT", "TEXT", "TEXT", "TEXT"},
+             {{S("a,b"), S("say \"hi\""), S("x\"y"), S("abcd"), S("")}}},
+        Case{"line_breaks_inside_quotes", "1,\"one\r\ntwo\"\n2,\"a\nb\rc\"\n",
+             {"INTEGER", "TEXT"}, {{I(1), S("one\r\ntwo")}, {I(2), S("a\nb\rc")}}},
+        Case{"cr_lf_and_crlf", "1,a\r2,b\n3,c\r\n4,d", {"INTEGER", "TEXT"},
+             {{I(1), S("a")}, {I(2), S("b")}, {I(3), S("c")}, {I(4), S("d")}}},
+        Case{"ragged_records_filled_with_nulls", "1\n2,x,y\n3,,\n4,z\n", {"INTEGER", "TEXT", "TEXT"},
+             {{I(1), N, N}, {I(2), S("x"), S("y")}, {I(3), N, N}, {I(4), S("z"), N}}},
+        Case{"empty_lines_skipped_a_line_of_spaces_kept", "\n\r\n1,a\n\n  \r\n2,b\r\n\r\n", kText2,
+             {{S("1"), S("a")}, {S("  "), N}, {S("2"), S("b")}}},
+        Case{"gbk_after_ascii_lines", "1,abc\r\n2,\xd5\xc5\xc8\xfd\r\n3,\xc0\xee\xcb\xc4 \r\n", {"INTEGER", "TEXT"},
+             {{I(1), S("abc")}, {I(2), S("张三")}, {I(3), S("李四 ")}}},
+        Case{"utf8_with_mark", "\xEF\xBB\xBF名字,1\n", {"TEXT", "INTEGER"}, {{S("名字"), I(1)}}},
+        Case{"utf8_without_mark", "名字,𠀀\n", kText2, {{S("名字"), S("𠀀")}}},
+        Case{"utf16_le", utf16(u"张三,12\r\n𠀀,-3\r\n", false), {"TEXT", "INTEGER"},
+             {{S("张三"), I(12)}, {S("𠀀"), I(-3)}}},
+        Case{"utf16_be", utf16(u"名字,2024/2/9\n", true), {"TEXT", "DATE"}, {{S("名字"), S("2024-02-09")}}},
+        Case{"leading_zeros_stay_text", "000123,0,0.5\n7,0,0.25\n", {"TEXT", "INTEGER", "DECIMAL(2,2)"},
+             {{S("000123"), I(0), R(0.5)}, {S("7"), I(0), R(0.25)}}},
+        Case{"long_numbers", "123456789012345,1234567890123456,110101199003077777,11010119900307777X\n",
+             {"INTEGER", "TEXT", "TEXT", "TEXT"},
+             {{I(123456789012345), S("1234567890123456"), S("110101199003077777"), S("11010119900307777X")}}},
+        Case{"negative_decimals", "-1.5,-0.25\n2,-3\n", {"DECIMAL(2,1)", "DECIMAL(3,2)"},
+             {{R(-1.5), R(-0.25)}, {R(2), R(-3)}}},
+        Case{"mixed_integers_and_decimals", "1,10\n2.25,3\n-0.5,7.125\n", {"DECIMAL(3,2)", "DECIMAL(5,3)"},
+             {{R(1), R(10)}, {R(2.25), R(3)}, {R(-0.5), R(7.125)}}},
+        Case{"decimal_of_more_than_15_digits_stays_text", "123456789012.5,1234567890123.5\n0.125,0.125\n",
+             {"DECIMAL(15,3)", "TEXT"}, {{R(123456789012.5), S("1234567890123.5")}, {R(0.125), S("0.125")}}},
+        Case{"spaces_around_numbers_and_quoted_numbers", " 42 , 2024-1-5 ,\" 7 \", a \n", {"INTEGER", "DATE", "INTEGER", "TEXT"},
+             {{I(42), S("2024-01-05"), I(7), S(" a ")}}},
+        Case{"dates_and_impossible_dates", "2024-02-29,2023/1/5,2023-02-30\n2000-12-31,2023/12/31,1900-02-29\n",
+             {"DATE", "DATE", "TEXT"},
+             {{S("2024-02-29"), S("2023-01-05"), S("2023-02-30")}, {S("2000-12-31"), S("2023-12-31"), S("1900-02-29")}}},
+        Case{"empty_file", "", {"TEXT"}, {}},
+        Case{"only_empty_lines", "\r\n\n\r", {"TEXT"}, {}},
+        Case{"nul_byte", "a,b\n1,\0x\n"s, {}, {}, "NUL", 2},
+        Case{"nul_byte_in_gbk", "\xd5\xc5\n\0\n"s, {}, {}, "NUL", 2},
+        Case{"invalid_gb18030", "\xd5\xc5,1\n\xd5\xc5,\x81\x20\n", {}, {}, "GB18030", 2},
+        Case{"open_quote_names_the_line_where_the_field_began", "1,\"x\ny\"\n2,\"open\n\nmore\n", {}, {},
+             "没有闭合", 3}));
+
+// Delimiter, quote, header row and character set, as a Schema.ini gives them.
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TextDriver,
+    testing::Values(
+        Case{"pipe_delimiter", "1|a,b|\"x|y\"\n", {"INTEGER", "TEXT", "TEXT"}, {{I(1), S("a,b"), S("x|y")}},
+             nullptr, 0, withFormat('|', '"', false)},
+        Case{"tab_delimiter_no_quote", "\"1\"\t'a'\t\"b\n", {"TEXT", "TEXT", "TEXT"}, {{S("\"1\""), S("'a'"), S("\"b")}},
+             nullptr, 0, withFormat('\t', std::nullopt, false)},
+        Case{"apostrophe_quote", "'a,b','it''s',\"c\"\n", {"TEXT", "TEXT", "TEXT"}, {{S("a,b"), S("it's"), S("\"c\"")}},
+             nullptr, 0, withFormat(',', '\'', false)},
+        Case{"header_names_blank_repeated_and_missing", "id, 金额 ,,ID,金额\n1,2.5,x,4,5,6\n",
+             {"INTEGER", "DECIMAL(2,1)", "TEXT", "INTEGER", "INTEGER", "INTEGER"},
+             {{I(1), R(2.5), S("x"), I(4), I(5), I(6)}}, nullptr, 0, withFormat(',', '"', true),
+             {"id", "金额", "F3", "ID2", "金额2", "F6"}},
+        Case{"header_only", "a,b\n", kText2, {}, nullptr, 0, withFormat(',', '"', true), {"a", "b"}},
+        Case{"charset_given_over_detection", "\xc3\xa9\n", {"TEXT"}, {{S("茅")}}, nullptr, 0,
+             withFormat(',', '"', false, text::Charset::Kind::Gb18030)},
+        Case{"utf16_given_without_mark", utf16(u"1,a\n", false, false), {"INTEGER", "TEXT"}, {{I(1), S("a")}},
+             nullptr, 0, withFormat(',', '"', false, text::Charset::Kind::Utf16LE)},
+        Case{"delimiter_that_is_a_line_break", "1\n", {}, {}, "分隔符", 0, withFormat('\n', '"', false)}));
+
+TEST(TextDriverFiles, MissingFileIsNamedAndNoTableIsMade) {
+  TempDir dir;
+  Catalog().create(creationString(dir.folder()));
+  Connection con;
+  con.setConnectionString(workingConnectionString(dir.folder()));
+  try {
+    con.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + dir.folder() + "].gone.txt");
+    FAIL() << "a missing file must fail";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.file(), dir.folder() + "gone.txt");
+  }
+  EXPECT_FALSE(sqlite::Database::open(workingDatabasePath(dir.folder())).tableExists("t"));
+}
+
+// The same records whatever the block size, so a CR LF, a doubled quote or a
+// character cut by a block end changes nothing.
+TEST(RecordReader, BlockEndsChangeNothing) {
+  struct Want {
+    std::int64_t line;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Want> want{
+      {1, {"1", "张三", ""}}, {2, {"2", "a\"b", "x\r\ny"}}, {5, {"3", "  "}}, {6, {"李四", "a,b\"cd"}}};
+  const std::u16string text = u"1,张三,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r李四,\"a,b\"\"c\"d";
+  struct Encoded {
+    std::string bytes;
+    text::Charset::Kind charset;
+  };
+  const std::vector<Encoded> files{
+      {"1,\xe5\xbc\xa0\xe4\xb8\x89,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xe6\x9d\x8e\xe5\x9b\x9b,\"a,b\"\"c\"d",
+       text::Charset::Kind::Detect},
+      {"1,\xd5\xc5\xc8\xfd,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xc0\xee\xcb\xc4,\"a,b\"\"c\"d",
+       text::Charset::Kind::Gb18030},
+      {utf16(text, false), text::Charset::Kind::Detect}};
+  TempDir dir;
+  for (const Encoded& e : files) {
+    const std::string path = dir.write("r.txt", e.bytes);
+    for (std::size_t block : {4, 5, 7, 64 * 1024}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", charset " + std::to_string(static_cast<int>(e.charset)));
+      fs::File file = fs::File::openForReading(path);
+      text::TextDecoder decoder(file, text::Charset{e.charset, {}}, block);
+      text::DelimitedReader reader(decoder, {}, path, 100);
+      for (const Want& w : want) {
+        ASSERT_TRUE(reader.next());
+        EXPECT_EQ(reader.record().line, w.line);
+        std::vector<std::string> got;
+        for (const auto& f : reader.record().fields) got.emplace_back(f.text);
+        EXPECT_EQ(got, w.fields);
+      }
+      EXPECT_FALSE(reader.next());
+    }
+  }
+}
+
+TEST(RecordReader, TooManyFieldsNamesTheLine) {
+  TempDir dir;
+  const std::string path = dir.write("w.txt", "a,b\n" + std::string(100000, ','));
+  fs::File file = fs::File::openForReading(path);
+  text::TextDecoder decoder(file, {});
+  text::DelimitedReader reader(decoder, {}, path, 2000);
+  ASSERT_TRUE(reader.next());
+  try {
+    reader.next();
+    FAIL() << "100001 fields must fail";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_NE(std::string(e.what()).find("2000"), std::string::npos) << e.what();
+  }
+}
+
+// Values of one column -> the declared type decided from all of them.
+TEST(TypeDecision, FromEveryValue) {
+  struct TypeCase {
+    std::vector<const char*> values;  // nullptr: a null field; "\"\"": an empty quoted text
+    const char* type;
+  };
+  const std::vector<TypeCase> cases{
+      {{"1", "-2", "0", "-0", nullptr}, "INTEGER"},
+      {{"123456789012345"}, "INTEGER"},
+      {{"1234567890123456"}, "TEXT"},
+      {{"01"}, "TEXT"},
+      {{"1", "2.50"}, "DECIMAL(3,2)"},
+      {{"0.5"}, "DECIMAL(1,1)"},
+      {{"-0.25", "10"}, "DECIMAL(4,2)"},
+      {{"0.000000000000001"}, "DECIMAL(15,15)"},
+      {{"0.0000000000000001"}, "TEXT"},
+      {{"99999999999999.9", "0.05"}, "TEXT"},
+      {{"1.", "5"}, "TEXT"},
+      {{".5"}, "TEXT"},
+      {{"+1"}, "TEXT"},
+      {{"1e5"}, "TEXT"},
+      {{"-"}, "TEXT"},
+      {{"00.5"}, "TEXT"},
+      {{" 7 ", "\t8"}, "INTEGER"},
+      {{"  "}, "TEXT"},
+      {{"\"\""}, "TEXT"},
+      {{nullptr, nullptr}, "TEXT"},
+      {{"2024-02-29", "2024/2/9", "2000-02-29"}, "DATE"},
+      {{"2023-02-29"}, "TEXT"},
+      {{"1900-02-29"}, "TEXT"},
+      {{"2024-1/5"}, "TEXT"},
+      {{"0000-01-01"}, "TEXT"},
+      {{"2024-13-01"}, "TEXT"},
+      {{"2024-001-01"}, "TEXT"},
+      {{"2024-04-31"}, "TEXT"},
+      {{"1", "2024-01-01"}, "TEXT"},
+  };
+  for (const TypeCase& c : cases) {
+    text::ColumnGuess guess;
+    std::string shown;
+    for (const char* v : c.values) {
+      text::FieldView field;
+      if (v && std::string_view(v) == "\"\"") field = {"", true};
+      else if (v) field = {v, false};
+      guess.observe(field);
+      shown += (v ? v : "null") + std::string(" ");
+    }
+    EXPECT_EQ(declaredTypeName(guess.decide()), c.type) << shown;
+  }
+}
+
+TEST(ColumnNames, UniqueWithoutRegardToCase) {
+  EXPECT_EQ(text::columnNames({}, 2), (std::vector<std::string>{"F1", "F2"}));
+  EXPECT_EQ(text::columnNames({"a", "A", "", " b ", "F4", "a2"}, 7),
+            (std::vector<std::string>{"a", "A3", "F3", "b", "F4", "a2", "F7"}));
+  EXPECT_EQ(text::columnNames({"", "F1"}, 2), (std::vector<std::string>{"F12", "F1"}));
+}
+
+TEST(TextDriverProgress, CountsBothPasses) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += std::to_string(i) + ",x\n";
+  dir.write("p.txt", bytes);
+  auto db = sqlite::Database::openMemory();
+  std::vector<Progress> seen;
+  auto rows = text::importFile(db, {"t", dir.folder(), "p.txt", false}, text::TextFormat{},
+                               [&](const Progress& p) { seen.push_back(p); });
+  EXPECT_EQ(rows, 40000);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().rows, 40000);
+  EXPECT_EQ(seen.back().bytesDone, seen.back().bytesTotal);
+  EXPECT_EQ(seen.back().bytesTotal, 2 * static_cast<std::int64_t>(bytes.size()));
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].bytesDone, seen[i].bytesDone);
+}
+
+}  // namespace
