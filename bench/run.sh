@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Times txt2dbf-cli against its peers on generated GBK corpora and writes
+# bench/results.md. Usage: bench/run.sh [ROWS...]   (default: 100000 1000000)
+#
+# Side by side, with hyperfine (medians over several runs, page cache warm):
+#   txt2dbf-cli  the converter, Release build
+#   ogr2ogr      GDAL with the options that keep the most: the input re-encoded
+#                to UTF-8 first (iconv, inside the timed command), no header
+#                row, types and widths detected, CP936 output
+#   cp           copying the source: the floor for reading and writing it once
+#   cat          reading the source only
+# Peak memory of the converter and of ogr2ogr comes from /usr/bin/time -v.
+# Then the Google Benchmark microbenchmarks of the record reader and writer.
+set -euo pipefail
+
+bench=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$bench")
+build=${TXT2DBF_BENCH_BUILD:-$top/build-release}
+gen=${TXT2DBF_GEN_CORPUS:-$top/../shared/tools/gen_corpus.py}
+corpus=$bench/corpus
+out=$bench/out
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
+
+for tool in hyperfine ogr2ogr iconv /usr/bin/time /usr/bin/python3; do
+  command -v "$tool" >/dev/null || { echo "缺少 $tool：请先运行 scripts/setup.sh 安装" >&2; exit 1; }
+done
+
+echo "== 构建（Release）：$build"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTXT2DBF_BENCH=ON >/dev/null
+targets=(txt2dbf-cli)
+for t in bench_engine bench_preview; do
+  cmake --build "$build" --target help | grep -qw "$t" && targets+=("$t")
+done
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}" >/dev/null
+cli=$build/bin/txt2dbf-cli
+
+mkdir -p "$corpus" "$out"
+rm -rf "${out:?}"/*
+for rows in "${sizes[@]}"; do
+  src=$corpus/c$rows.txt
+  if [ ! -s "$src" ]; then
+    echo "== 生成语料：$src"
+    /usr/bin/python3 "$gen" "$rows" "$src.part" --encoding gbk
+    mv "$src.part" "$src"
+  fi
+done
+
+# peak_kb COMMAND: the largest resident set of the command and its children, in KiB.
+peak_kb() {
+  /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+for rows in "${sizes[@]}"; do
+  src=$corpus/c$rows.txt
+  dir=$out/$rows
+  mkdir -p "$dir/ours" "$dir/ogr" "$dir/copy"
+  ours="'$cli' -q --force -o '$dir/ours' '$src'"
+  ogr="iconv -f GB18030 -t UTF-8 '$src' > '$dir/ogr/c$rows.csv' && ogr2ogr -f 'ESRI Shapefile' -oo HEADERS=NO -oo AUTODETECT_TYPE=YES -oo AUTODETECT_WIDTH=YES -lco ENCODING=CP936 '$dir/ogr/c$rows.dbf' '$dir/ogr/c$rows.csv' 2>/dev/null"
+  runs=10
+  [ "$rows" -lt 500000 ] || runs=3
+  echo "== $rows 行：hyperfine，每条命令 $runs 次"
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$dir/times.json" \
+    -n txt2dbf-cli --prepare "rm -f '$dir/ours/c$rows.dbf' '$dir/ours/c$rows.dbt'" "$ours" \
+    -n ogr2ogr --prepare "rm -f '$dir/ogr/'*" "$ogr" \
+    -n cp --prepare "rm -f '$dir/copy/c$rows.txt'" "cp '$src' '$dir/copy/c$rows.txt'" \
+    -n cat --prepare "true" "cat '$src' > /dev/null"
+  echo "== $rows 行：峰值内存"
+  rm -f "$dir/ours/"* "$dir/ogr/"*
+  echo "txt2dbf-cli $(peak_kb "$ours")" > "$dir/peak.txt"
+  rm -f "$dir/ogr/"*
+  echo "ogr2ogr $(peak_kb "$ogr")" >> "$dir/peak.txt"
+done
+
+micro=()
+for t in bench_engine bench_preview; do
+  [ -x "$build/bin/$t" ] || continue
+  echo "== 微基准：$t"
+  TXT2DBF_BENCH_CORPUS=$corpus/c${sizes[0]}.txt "$build/bin/$t" --benchmark_out="$out/$t.json" --benchmark_out_format=json >/dev/null
+  micro+=("$out/$t.json")
+done
+
+/usr/bin/python3 "$bench/report.py" "$out" "$corpus" "${sizes[@]}" -- "${micro[@]}" > "$bench/results.md"
+cat "$bench/results.md"
