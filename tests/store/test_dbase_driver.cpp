@@ -462,3 +462,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A varied file through the import statement and the export statement comes
+// back value for value, memo texts included.
+TEST(RoundTrip, TextFileToDbfKeepsEveryValue) {
+  Workspace ws;
+  const std::string source = std::string(TXT2DBF_FIXTURES) + "/dbase/roundtrip.txt";
+  ws.connection().execute("Select * Into T From [Text;HDR=No;FMT=Delimited;Database=" + std::string(TXT2DBF_FIXTURES) +
+                          "/dbase/].roundtrip.txt");
+  EXPECT_EQ(ws.exportTable(), 5);
+  int status = -1;
+  std::string output = run(std::string(TXT2DBF_PYTHON) + " " + TXT2DBF_TOOLS + "/compare_roundtrip.py " + source +
+                               " " + ws.path("T.dbf") + " utf-8",
+                           status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "rows 5 fields F1:N F2:C F3:C F4:N F5:D F6:C F7:C F8:M\n");
+  expectOgrReads(ws.path("T.dbf"), 5, "欧阳娜娜");
+}
+
+}  // namespace
