@@ -13,6 +13,8 @@ std::optional<std::string> ConnectionString::value(std::string_view key) const {
 }
 
 ConnectionString parseConnectionString(std::string_view text) {
+  // A NUL would end the Data Source early at the file system and name another file.
+  if (text.find('\0') != std::string_view::npos) throw Error("连接字符串有误：含有空字符（NUL）");
   ConnectionString result;
   std::size_t i = 0;
   while (i < text.size()) {

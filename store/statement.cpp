@@ -164,9 +164,19 @@ void parseSourceOptions(std::string_view text, TextImportStatement& st, std::str
     throw Error("文本数据源没有指定文件夹（Database）：“" + std::string(statement) + "”");
 }
 
+// A name that becomes a file name in the statement's folder: a separator or
+// a dot name would put the file somewhere else.
+void requirePlainFileName(std::string_view name, std::string_view statement) {
+  if (name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..")
+    throw Error("文件名“" + std::string(name) + "”不能含有路径，只能是文件夹中的一个文件：“" +
+                std::string(statement) + "”");
+}
+
 }  // namespace
 
 Statement parseStatement(std::string_view text) {
+  // A NUL would end a path early at the file system and name another file.
+  if (text.find('\0') != std::string_view::npos) throw Error("语句中含有空字符（NUL），无法识别");
   Cursor c(text);
   if (!c.keyword("select") || !c.symbol('*')) unrecognised(text);
   if (c.keyword("from")) {
@@ -188,6 +198,7 @@ Statement parseStatement(std::string_view text) {
       throw Error("无法识别的目标数据库类型“" + target + "”，只支持 DBASE IV");
     if (st.folder.empty()) throw Error("导出语句没有指定目标文件夹：“" + std::string(text) + "”");
     if (!c.keyword("from") || !c.identifier(st.source) || !c.atEnd()) unrecognised(text);
+    requirePlainFileName(st.table, text);
     return st;
   }
   if (!c.keyword("from")) unrecognised(text);
@@ -198,6 +209,7 @@ Statement parseStatement(std::string_view text) {
   parseSourceOptions(options, st, text);
   st.fileName = c.rest();
   if (st.fileName.empty()) unrecognised(text);
+  requirePlainFileName(st.fileName, text);
   return st;
 }
 

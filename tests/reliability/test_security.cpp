@@ -102,7 +102,10 @@ TEST(CraftedStatements, CannotEscapeTheirForms) {
   stdfs::create_directories(root.path() / "out" / "inner");
   std::string program = (root.path() / "program").string() + "/";
   std::string inner = (root.path() / "out" / "inner").string() + "/";
+  // Folders a name with separators would reach, whatever its temporary file is called.
+  for (const char* f : {"out/inner/sub", "out/inner/.sub", "out/inner/..."}) stdfs::create_directories(root.path() / f);
   root.write("out/inner/list.txt", "1,a\n");
+  root.write("out/inner/sub/list.txt", "2,b\n");
   importInto(program, "list", inner, "list.txt");
   std::set<std::string> before = filesUnder(root.path());
 
@@ -114,9 +117,12 @@ TEST(CraftedStatements, CannotEscapeTheirForms) {
            "select * into [../escape] in '" + inner + "' 'DBASE IV;' from list",
            "select * into [sub/escape] in '" + inner + "' 'DBASE IV;' from list",
            "select * into list in '" + inner + "' 'DBASE IV;' from list; DROP TABLE list",
+           "Select * Into copy From [Text;HDR=No;FMT=Delimited;Database=" + inner + "].sub/list.txt",
            "Select * Into copy From [Text;HDR=No;FMT=Delimited;Database=" + inner + "]../inner/list.txt",
-           "Select * Into copy From [Text;HDR=No;FMT=Delimited;Database=" + inner + std::string(1, '\0') +
-               "/x/].list.txt",
+           // A NUL would end the path early and name another file.
+           "Select * Into copy From [Text;HDR=No;FMT=Delimited;Database=" + inner + "list.txt" +
+               std::string(1, '\0') + "/x/].list.txt",
+           "select * into list in '" + inner + "list" + std::string(1, '\0') + "/x/' 'DBASE IV;' from list",
        }) {
     EXPECT_THROW(con.execute(statement), Error) << statement;
   }
@@ -125,6 +131,10 @@ TEST(CraftedStatements, CannotEscapeTheirForms) {
   auto db = sqlite::Database::open(workingDatabasePath(program));
   EXPECT_TRUE(db.tableExists("list"));
   EXPECT_FALSE(db.tableExists("copy"));
+
+  std::string cut = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + program + "other.mdb" + std::string(1, '\0') + "x";
+  EXPECT_THROW(Catalog().create(cut), Error);
+  EXPECT_FALSE(stdfs::exists(root.path() / "program" / "other.mdb"));
 
   Query q;
   q.setConnectionString(workingConnectionString(program));
