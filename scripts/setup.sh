@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libsqlite3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   xvfb xdotool x11-utils python3-xlib imagemagick
   python3 python3-dbfread gdal-bin
   clang libclang-rt-14-dev libfuzzer-14-dev

@@ -1,0 +1,260 @@
+#!/usr/bin/python3
+"""The real program on its own Xvfb display, driven by real input events.
+
+  real_window.py start BINARY   window found by its title, client size and
+                                position, a screenshot, close by WM_DELETE_WINDOW
+  real_window.py job BINARY     import a text file through the file dialog,
+                                export it, close; then read the .dbf back
+
+The binary is copied into a fresh program folder, so the working database
+lies there and runs never share one. Set TXT2DBF_SHOTS to a folder to keep
+the screenshots.
+"""
+
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, Xatom, display, protocol
+
+TITLE = "TXT转换DBF(固定格式)"
+CLIENT = (661, 392)
+POSITION = (232, 180)
+BTN3 = (280, 328, 177, 57)  # left, top, width, height within the client area
+BTN1 = (472, 328, 177, 57)
+LBL3 = (8, 316, 200, 13)
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "payroll.txt")
+
+
+def fail(message):
+    print("FAIL:", message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe, timeout=20.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.05)
+    fail("timed out waiting for " + what)
+
+
+class Screen:
+    """An Xvfb server on a display of its own, and a client connection to it."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            fail("Xvfb did not start")
+        self.name = ":" + number
+        self.x = display.Display(self.name)
+        self.root = self.x.screen().root
+        self.utf8 = self.x.intern_atom("UTF8_STRING")
+        self.net_wm_name = self.x.intern_atom("_NET_WM_NAME")
+
+    def close(self):
+        self.x.close()
+        self.server.terminate()
+        self.server.wait(10)
+
+    def title(self, window):
+        try:
+            prop = window.get_full_property(self.net_wm_name, self.utf8)
+            if prop:
+                return prop.value.decode("utf-8")
+            name = window.get_wm_name()
+            return name.decode("utf-8") if isinstance(name, bytes) else (name or "")
+        except Exception:  # the window went away meanwhile
+            return ""
+
+    def shown_windows(self):
+        """Top-level windows that are mapped, with their titles."""
+        shown = []
+        for window in self.root.query_tree().children:
+            try:
+                if window.get_attributes().map_state == X.IsViewable:
+                    shown.append((window, self.title(window)))
+            except Exception:
+                pass
+        return shown
+
+    def find(self, title):
+        return next((w for w, t in self.shown_windows() if t == title), None)
+
+    def origin(self, window):
+        """The client area's top-left corner on the screen."""
+        at = window.translate_coords(self.root, 0, 0)
+        return -at.x, -at.y
+
+    def ask_to_close(self, window):
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=self.name))
+
+    def click(self, window, control):
+        left, top, width, height = control
+        ox, oy = self.origin(window)
+        self.xdotool("mousemove", "--sync", str(ox + left + width // 2), str(oy + top + height // 2))
+        self.xdotool("click", "1")
+
+    def shot(self, window, path):
+        subprocess.run(["import", "-display", self.name, "-window", str(window.id), path], check=True)
+        return path
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True)
+    return tuple(int(v) for v in out.stdout.split())
+
+
+def spread(path, area):
+    """The standard deviation of an area's pixels: 0 when it is blank."""
+    left, top, width, height = area
+    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+                          "-colorspace", "gray", "-format", "%[fx:standard_deviation]", "info:"],
+                         check=True, capture_output=True, text=True)
+    return float(out.stdout)
+
+
+def start_program(screen, binary, folder):
+    program = os.path.join(folder, "txt2dbf")
+    shutil.copy2(binary, program)  # a copy, not a link: the program folder is where the binary lies
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY")}
+    env["DISPLAY"] = screen.name
+    runtime = os.path.join(os.path.dirname(folder), "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = runtime
+    process = subprocess.Popen([program], cwd=folder, env=env)
+    window = wait_for("the main window", lambda: screen.find(TITLE))
+    return process, window
+
+
+def close_program(screen, process, window, folder):
+    screen.ask_to_close(window)
+    try:
+        status = process.wait(15)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail("the program did not end after WM_DELETE_WINDOW")
+    if status != 0:
+        fail(f"the program ended with status {status}")
+    if os.path.exists(os.path.join(folder, "zb.mdb")):
+        fail("zb.mdb is still in the program folder after close")
+
+
+def scenario_start(screen, binary, work, shots):
+    folder = os.path.join(work, "program")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "zb.mdb"), "w") as leftover:
+        leftover.write("left by a run that did not close")
+    process, window = start_program(screen, binary, folder)
+    geometry = window.get_geometry()
+    if (geometry.width, geometry.height) != CLIENT:
+        fail(f"client area {geometry.width}x{geometry.height}, designed {CLIENT}")
+    if screen.origin(window) != POSITION:
+        fail(f"window at {screen.origin(window)}, designed {POSITION}")
+    hints = window.get_wm_normal_hints()
+    if (hints.min_width, hints.min_height, hints.max_width, hints.max_height) != CLIENT * 2:
+        fail("the window can be resized")
+    wait_for("the leftover zb.mdb to go", lambda: not os.path.exists(os.path.join(folder, "zb.mdb")))
+    time.sleep(0.5)  # let it paint
+    shot = screen.shot(window, os.path.join(shots, "start.png"))
+    if image_size(shot) != CLIENT:
+        fail(f"screenshot is {image_size(shot)}")
+    for name, area in (("btn3", BTN3), ("btn1", BTN1)):
+        if spread(shot, area) == 0:
+            fail(f"{name} is not drawn")
+    close_program(screen, process, window, folder)
+
+
+def scenario_job(screen, binary, work, shots):
+    folder = os.path.join(work, "program")
+    data = os.path.join(work, "data")
+    os.mkdir(folder)
+    os.mkdir(data)
+    source = shutil.copy(FIXTURE, os.path.join(data, "payroll.txt"))
+    process, window = start_program(screen, binary, folder)
+    time.sleep(0.5)
+    before = screen.shot(window, os.path.join(shots, "before.png"))
+
+    screen.click(window, BTN3)
+    dialog = wait_for("the file dialog",
+                      lambda: next((w for w, t in screen.shown_windows() if w.id != window.id and t), None))
+    print("file dialog:", screen.title(dialog))
+    time.sleep(0.5)  # the name field has the focus once the dialog is up
+    screen.xdotool("type", "--delay", "10", source)
+    screen.xdotool("key", "Return")
+    notice = wait_for("the import notice", lambda: screen.find("导入提示"))
+    screen.shot(notice, os.path.join(shots, "import-notice.png"))
+    screen.xdotool("key", "Return")
+    wait_for("the import notice to close", lambda: not screen.find("导入提示"))
+    if not os.path.exists(os.path.join(folder, "zb.mdb")):
+        fail("no working database after the import")
+
+    screen.click(window, BTN1)
+    notice = wait_for("the export notice", lambda: screen.find("导出提示"))
+    screen.shot(notice, os.path.join(shots, "export-notice.png"))
+    screen.xdotool("key", "Return")
+    wait_for("the export notice to close", lambda: not screen.find("导出提示"))
+    time.sleep(0.3)
+    after = screen.shot(window, os.path.join(shots, "after.png"))
+    if spread(after, LBL3) == 0 or spread(before, LBL3) != 0:
+        fail("the status line did not show the count")
+    close_program(screen, process, window, folder)
+    check_table(os.path.join(data, "payroll.dbf"))
+
+
+def check_table(path):
+    from dbfread import DBF
+    if not os.path.exists(path):
+        fail("no payroll.dbf beside the source")
+    table = DBF(path, encoding="gb18030", char_decode_errors="strict", load=True)
+    types = [(f.name, f.type) for f in table.fields]
+    if types != [("F1", "C"), ("F2", "C"), ("F3", "N"), ("F4", "D"), ("F5", "C")]:
+        fail(f"fields {types}")
+    rows = [list(r.values()) for r in table.records]
+    expected = [
+        ["001", "张三", 1500.5, datetime.date(2024, 1, 31), "110101199003071234"],
+        ["002", "李四", 980.0, datetime.date(2024, 2, 29), "000123"],
+        ["003", "王,五", 0.5, None, ""],
+    ]
+    if rows != expected:
+        fail(f"records {rows}")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "job"):
+        fail("usage: real_window.py start|job BINARY")
+    scenario, binary = sys.argv[1], os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="txt2dbf-window-")
+    shots = os.environ.get("TXT2DBF_SHOTS") or work
+    os.makedirs(shots, exist_ok=True)
+    screen = Screen()
+    try:
+        {"start": scenario_start, "job": scenario_job}[scenario](screen, binary, work, shots)
+    finally:
+        screen.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok:", scenario)
+
+
+if __name__ == "__main__":
+    main()
