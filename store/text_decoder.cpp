@@ -6,6 +6,8 @@
 
 #include "error.h"
 #include "file_system.h"
+#include "gb18030_to_utf8.h"
+#include "utf8_write.h"
 
 namespace store::text {
 namespace {
@@ -62,24 +64,6 @@ Scan scanUtf8(const unsigned char* s, std::size_t n, std::size_t& valid) noexcep
   }
   valid = n;
   return Scan::Complete;
-}
-
-void appendUtf8(char*& out, char32_t cp) noexcept {
-  if (cp < 0x80) {
-    *out++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (cp >> 6));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (cp >> 12));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (cp >> 18));
-    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool isHigh(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
@@ -164,6 +148,11 @@ void TextDecoder::start() {
   if ((charset_.kind == Kind::Utf8 && utf8Mark)) rawBegin_ = 3;
   if ((charset_.kind == Kind::Utf16LE && leMark) || (charset_.kind == Kind::Utf16BE && beMark)) rawBegin_ = 2;
   if (charset_.kind == Kind::Utf8) return;
+  if (charset_.kind == Kind::Gb18030) {
+    gb18030_ = std::make_unique<Gb18030ToUtf8>();
+    out_.reset(new char[2 * blockBytes_]);
+    return;
+  }
 
   UErrorCode err = U_ZERO_ERROR;
   converter_ = std::make_unique<Converter>();
@@ -177,7 +166,29 @@ void TextDecoder::start() {
 std::string_view TextDecoder::next() {
   if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
   if (!started_) start();
+  if (gb18030_) return nextGb18030();
   return converter_ ? nextConverted() : nextUtf8();
+}
+
+std::string_view TextDecoder::nextGb18030() {
+  for (;;) {
+    fill(rawEnd_ - rawBegin_);
+    std::size_t consumed = 0, produced = 0;
+    const auto stop =
+        gb18030_->decode(reinterpret_cast<const unsigned char*>(raw_.get()), rawEnd_, out_.get(), consumed, produced);
+    rawBegin_ = consumed;
+    using Stop = Gb18030ToUtf8::Stop;
+    if (stop == Stop::Invalid || (stop == Stop::NeedMore && eof_)) {
+      const std::string bad = stop == Stop::Invalid ? gb18030_->badBytes()
+                                                    : std::string(raw_.get() + consumed, rawEnd_ - consumed);
+      pendingFault_ = "含有无法按 GB18030 解码的字节 " + hexBytes(bad.data(), bad.size());
+    } else if (stop == Stop::Nul) {
+      pendingFault_ = kNulProblem;
+    }
+    if (produced > 0) return {out_.get(), produced};
+    if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
+    if (eof_ && rawBegin_ == rawEnd_) return {};
+  }
 }
 
 std::string_view TextDecoder::nextUtf8() {
@@ -224,7 +235,7 @@ std::string_view TextDecoder::nextConverted() {
       int8_t badLen = sizeof bad;
       UErrorCode ignored = U_ZERO_ERROR;
       ucnv_getInvalidChars(conv, bad, &badLen, &ignored);
-      pendingFault_ = "无法按 " + charsetName(charset_) + " 解码" +
+      pendingFault_ = "含有无法按 " + charsetName(charset_) + " 解码" +
                       (badLen > 0 ? "的字节 " + hexBytes(bad, static_cast<std::size_t>(badLen)) : std::string());
     }
 

@@ -33,6 +33,8 @@ class NotUtf8 : public std::exception {
 // "UTF-8", "GB18030", ... as the user reads it in a message.
 std::string charsetName(const Charset& charset);
 
+class Gb18030ToUtf8;
+
 class TextDecoder {
  public:
   static constexpr std::size_t kDefaultBlockBytes = std::size_t{1} << 20;
@@ -61,6 +63,7 @@ class TextDecoder {
   void start();
   std::string_view nextUtf8();
   std::string_view nextConverted();
+  std::string_view nextGb18030();
   std::size_t fill(std::size_t keep);
 
   fs::File& file_;
@@ -77,7 +80,8 @@ class TextDecoder {
   std::unique_ptr<char16_t[]> units_;  // UTF-16 from the converter
   std::unique_ptr<char[]> out_;        // UTF-8 handed out
   char16_t highSurrogate_ = 0;         // first half of a pair cut by a block end
-  std::unique_ptr<Converter> converter_;
+  std::unique_ptr<Converter> converter_;   // UTF-16 and other code pages
+  std::unique_ptr<Gb18030ToUtf8> gb18030_;  // GB18030, the common case, by table
 };
 
 }  // namespace store::text

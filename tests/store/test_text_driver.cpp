@@ -273,6 +273,35 @@ TEST(RecordReader, BlockEndsChangeNothing) {
   }
 }
 
+std::string decodeAll(const std::string& path, const text::Charset& charset, std::size_t block) {
+  fs::File file = fs::File::openForReading(path);
+  text::TextDecoder decoder(file, charset, block);
+  std::string text;
+  for (std::string_view piece = decoder.next(); !piece.empty(); piece = decoder.next()) text += piece;
+  return text;
+}
+
+// The table-driven GB18030 decoder gives what ICU gives, for every two-byte
+// character and for four-byte ones, whatever the block ends cut.
+TEST(TextDecoder, Gb18030TableMatchesIcu) {
+  std::string bytes;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      bytes += static_cast<char>(lead);
+      bytes += static_cast<char>(trail);
+    }
+    bytes += "a\r\n";
+  }
+  bytes += "\x81\x30\x81\x30\x84\x31\xA4\x39\x95\x32\x82\x36\xE3\x32\x9A\x35";  // U+0080 U+FFFF U+20000 U+10FFFF
+  TempDir dir;
+  const std::string path = dir.write("gb.txt", bytes);
+  const std::string icu = decodeAll(path, {text::Charset::Kind::Other, "GB18030"}, 1 << 16);
+  EXPECT_TRUE(icu.ends_with("\xC2\x80\xEF\xBF\xBF\xF0\xA0\x80\x80\xF4\x8F\xBF\xBF"));
+  for (std::size_t block : {5, 1 << 16})
+    EXPECT_EQ(decodeAll(path, {text::Charset::Kind::Gb18030, {}}, block), icu) << "block " << block;
+}
+
 TEST(RecordReader, TooManyFieldsNamesTheLine) {
   TempDir dir;
   const std::string path = dir.write("w.txt", "a,b\n" + std::string(100000, ','));

@@ -1,0 +1,123 @@
+#include "gb18030_to_utf8.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <cstring>
+
+#include "error.h"
+#include "utf8_write.h"
+
+namespace store::text {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+
+bool isTrail(unsigned char t) noexcept { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
+bool isFourByteSecond(unsigned char t) noexcept { return t >= 0x30 && t <= 0x39; }
+
+}  // namespace
+
+void Gb18030ToUtf8::Closer::operator()(UConverter* c) const noexcept { ucnv_close(c); }
+
+Gb18030ToUtf8::Gb18030ToUtf8() {
+  UErrorCode err = U_ZERO_ERROR;
+  converter_.reset(ucnv_open("GB18030", &err));
+  if (U_FAILURE(err) || !converter_) throw Error("找不到 GB18030 字符集的转换器");
+  ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+}
+
+Gb18030ToUtf8::~Gb18030ToUtf8() = default;
+
+// One whole character through ICU; false when ICU finds it invalid.
+bool Gb18030ToUtf8::convertOne(const unsigned char* in, std::size_t n, char*& out) {
+  UChar units[4];
+  UChar* target = units;
+  const char* source = reinterpret_cast<const char*>(in);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_reset(converter_.get());
+  ucnv_toUnicode(converter_.get(), &target, units + 4, &source, source + n, nullptr, true, &err);
+  if (U_FAILURE(err) || source != reinterpret_cast<const char*>(in) + n || target == units) return false;
+  for (UChar* u = units; u != target; ++u) {
+    char32_t cp = *u;
+    if (U16_IS_LEAD(*u) && u + 1 != target && U16_IS_TRAIL(u[1])) {
+      cp = U16_GET_SUPPLEMENTARY(*u, u[1]);
+      ++u;
+    } else if (U16_IS_SURROGATE(*u) || cp == 0) {
+      return false;
+    }
+    appendUtf8(out, cp);
+  }
+  return true;
+}
+
+void Gb18030ToUtf8::fillRow(unsigned char lead) {
+  auto row = std::make_unique<Entry[]>(256);
+  for (unsigned t = 0x40; t <= 0xFE; ++t) {
+    if (t == 0x7F) continue;
+    const unsigned char pair[2] = {lead, static_cast<unsigned char>(t)};
+    char bytes[8];
+    char* end = bytes;
+    // Only a single character of three UTF-8 bytes or fewer goes in the table.
+    if (convertOne(pair, 2, end) && end - bytes <= 3) {
+      row[t].length = static_cast<std::uint8_t>(end - bytes);
+      std::memcpy(row[t].bytes, bytes, static_cast<std::size_t>(end - bytes));
+    }
+  }
+  rows_[lead] = std::move(row);
+}
+
+Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n, char* out, std::size_t& consumed,
+                                          std::size_t& produced) {
+  std::size_t i = 0;
+  char* o = out;
+  auto stop = [&](Stop why, std::size_t badLength = 0) {
+    consumed = i;
+    produced = static_cast<std::size_t>(o - out);
+    badBytes_.assign(reinterpret_cast<const char*>(in + i), badLength);
+    return why;
+  };
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, in + i, 8);
+      if ((w & kHighBits) != 0 || ((w - kLowBits) & ~w & kHighBits) != 0) break;
+      std::memcpy(o, &w, 8);
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = in[i];
+    if (c < 0x80) {
+      if (c == 0) return stop(Stop::Nul);
+      *o++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c == 0x80 || c == 0xFF) return stop(Stop::Invalid, 1);
+    if (i + 1 >= n) return stop(Stop::NeedMore);
+    const unsigned char t = in[i + 1];
+    if (isTrail(t)) {
+      if (!rows_[c]) fillRow(c);
+      const Entry& e = rows_[c][t];
+      if (e.length) {
+        std::memcpy(o, e.bytes, 3);  // the room allows the full copy
+        o += e.length;
+        i += 2;
+        continue;
+      }
+      if (!convertOne(in + i, 2, o)) return stop(Stop::Invalid, 2);
+      i += 2;
+    } else if (isFourByteSecond(t)) {
+      if (i + 3 >= n) return stop(Stop::NeedMore);
+      if (!convertOne(in + i, 4, o)) return stop(Stop::Invalid, 4);
+      i += 4;
+    } else {
+      return stop(Stop::Invalid, 1);
+    }
+  }
+  return stop(Stop::Done);
+}
+
+}  // namespace store::text

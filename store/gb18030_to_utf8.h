@@ -1,0 +1,52 @@
+#pragma once
+// GB18030 bytes to UTF-8, fast: ASCII is copied, two-byte characters come
+// from a table that ICU fills one lead byte at a time, and the rare
+// four-byte characters go through ICU itself. The mapping is ICU's.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct UConverter;
+
+namespace store::text {
+
+class Gb18030ToUtf8 {
+ public:
+  // An Error when ICU has no GB18030 converter.
+  Gb18030ToUtf8();
+  ~Gb18030ToUtf8();
+  Gb18030ToUtf8(const Gb18030ToUtf8&) = delete;
+  Gb18030ToUtf8& operator=(const Gb18030ToUtf8&) = delete;
+
+  enum class Stop {
+    Done,      // all of the input was whole characters
+    NeedMore,  // the input ends inside a character
+    Invalid,   // not GB18030 at `consumed`; badBytes() tells which
+    Nul,       // a NUL at `consumed`
+  };
+  // Decodes in[0, n) into out, which has room for 2 * n bytes. consumed and
+  // produced say how far it got.
+  Stop decode(const unsigned char* in, std::size_t n, char* out, std::size_t& consumed, std::size_t& produced);
+  // The bytes of the last Invalid stop, as they are in the file.
+  const std::string& badBytes() const noexcept { return badBytes_; }
+
+ private:
+  struct Entry {
+    std::uint8_t length;  // UTF-8 bytes; 0 when ICU maps no character
+    char bytes[3];
+  };
+  void fillRow(unsigned char lead);
+  bool convertOne(const unsigned char* in, std::size_t n, char*& out);
+
+  struct Closer {
+    void operator()(UConverter* c) const noexcept;
+  };
+  std::unique_ptr<UConverter, Closer> converter_;
+  std::array<std::unique_ptr<Entry[]>, 256> rows_;  // by lead byte, indexed by trail byte
+  std::string badBytes_;
+};
+
+}  // namespace store::text
