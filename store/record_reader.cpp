@@ -144,7 +144,7 @@ bool DelimitedReader::next() {
     block_ = {};
   }
 
-  if (state_ == State::Quoted) fail("引号没有闭合", fieldLine_, static_cast<std::int64_t>(spans_.size() + 1));
+  if (state_ == State::Quoted) fail("以引号开始的字段直到文件末尾都没有闭合", fieldLine_, static_cast<std::int64_t>(spans_.size() + 1));
   if (!inRecord) return false;
   endField();
   return finish();
