@@ -51,15 +51,13 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb1
 
   NameKeys keys(gb);
   std::vector<std::string> names(columns.size());
-  std::set<std::u16string> taken;
   std::vector<bool> clash(columns.size(), false);
   // First every name as cut, so a suffix never takes a name a later column keeps.
-  std::set<std::u16string> kept;
+  std::set<std::u16string> taken;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     names[i] = cut(full[i], kMaxNameBytes);
-    clash[i] = !kept.insert(keys.key(names[i])).second;
+    clash[i] = !taken.insert(keys.key(names[i])).second;
   }
-  taken = kept;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!clash[i]) continue;
     for (int n = 1;; ++n) {
