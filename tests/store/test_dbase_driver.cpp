@@ -418,6 +418,7 @@ TEST(UnwritableFolder, RefusedAndNothingWritten) {
   const std::string locked = ws.out() + "locked/";
   std::filesystem::create_directory(locked);
   ::chmod(locked.c_str(), 0555);
+  ws.connection().open();  // the working database stays the parent's, whatever its permissions
   int code = inChild([&] {
     // CI runs as root, which may write anywhere: the export runs as nobody.
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 5;
