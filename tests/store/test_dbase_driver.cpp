@@ -1,118 +1,22 @@
 // The dBASE IV driver: fields from declared types and data, the bytes of the
-// .dbf and .dbt, the format's limits, and output that appears whole or not at
-// all. Every output is read back by dbfread and ogrinfo as well.
-
-#include <grp.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// .dbf and .dbt, the format's limits, and a round trip from a text file.
+// Every output is read back by dbfread and ogrinfo as well.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "dbase_layout.h"
 #include "engine.h"
 #include "error.h"
-#include "sqlite.h"
-#include "temp_dir.h"
-#include "working_store.h"
+#include "export_workspace.h"
 
 namespace {
 
 using namespace store;
-using testing_support::readFile;
-using testing_support::TempDir;
-
-// A program folder with a working database, and an output folder beside it.
-class Workspace {
- public:
-  Workspace() {
-    std::filesystem::create_directory(dir_.path() / "prog");
-    std::filesystem::create_directory(dir_.path() / "out");
-    Catalog().create(creationString(program()));
-    con_.setConnectionString(workingConnectionString(program()));
-  }
-  std::string program() const { return dir_.folder() + "prog/"; }
-  std::string out() const { return dir_.folder() + "out/"; }
-  std::string path(const std::string& name) const { return out() + name; }
-  Connection& connection() { return con_; }
-
-  void sql(const std::string& text) const {
-    auto db = sqlite::Database::open(workingDatabasePath(program()));
-    db.exec(text);
-  }
-  std::int64_t exportTo(const std::string& folder) {
-    return con_.execute("select * into T in '" + folder + "' 'DBASE IV;' from T");
-  }
-  std::int64_t exportTable() { return exportTo(out()); }
-  // Everything in the output folder, hidden files included, sorted.
-  std::vector<std::string> outFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "out"))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  TempDir dir_;
-  Connection con_;
-};
-
-std::string run(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  status = ::pclose(pipe);
-  return output;
-}
-
-std::string dbfread(const std::string& dbf) {
-  int status = -1;
-  std::string output = run(std::string(TXT2DBF_PYTHON) + " " + TXT2DBF_TOOLS + "/read_dbf.py " + dbf, status);
-  EXPECT_EQ(status, 0) << output;
-  return output;
-}
-
-// GDAL opens the file, trusts its record count and decodes code page 936.
-void expectOgrReads(const std::string& dbf, std::int64_t records, const std::string& someValue = {}) {
-  int status = -1;
-  std::string output = run("ogrinfo -ro -al " + dbf, status);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Feature Count: " + std::to_string(records)), std::string::npos) << output;
-  EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
-  if (!someValue.empty()) {
-    EXPECT_NE(output.find(someValue), std::string::npos) << output;
-  }
-}
-
-int le16(const std::string& b, std::size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-
-// The records of a .dbf, each without its deletion flag.
-std::vector<std::string> rawRecords(const std::string& bytes) {
-  std::vector<std::string> records;
-  auto header = static_cast<std::size_t>(le16(bytes, 8)), length = static_cast<std::size_t>(le16(bytes, 10));
-  for (std::size_t at = header; at + length <= bytes.size(); at += length) {
-    EXPECT_EQ(bytes[at], ' ');
-    records.push_back(bytes.substr(at + 1, length - 1));
-  }
-  return records;
-}
-
-std::string repeated(char c, std::size_t n) { return std::string(n, c); }
+using namespace testing_support;
 
 struct ExportCase {
   std::string name;
@@ -308,164 +212,6 @@ TEST(DbtBytes, EntriesInWholeBlocks) {
   EXPECT_EQ(dbfread(ws.path("T.dbf")), "m:M:10:0\n[\"ab\"]\n[null]\n[\"" + repeated('x', 510) + "\"]\n[\"c\"]\n");
 }
 
-TEST(ExistingTarget, RefusedUntouchedThenASecondTrySucceeds) {
-  Workspace ws;
-  ws.sql("CREATE TABLE T(s TEXT); INSERT INTO T VALUES('工资表');");
-  ws.connection().open();
-  TempDir scratch;
-  const std::string target = ws.path("T.dbf");
-  std::filesystem::copy_file(scratch.write("old", "old"), target);
-  try {
-    ws.exportTable();
-    FAIL() << "an existing target must be refused";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("已存在"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(readFile(target), "old");
-  EXPECT_EQ(ws.outFiles(), std::vector<std::string>{"T.dbf"});
-
-  std::filesystem::remove(target);
-  EXPECT_EQ(ws.exportTable(), 1);  // the same, still open connection
-  EXPECT_EQ(dbfread(target), "s:C:6:0\n[\"工资表\"]\n");
-  expectOgrReads(target, 1, "工资表");
-}
-
-TEST(ExistingTarget, AMemoFileAloneRefusesTheExport) {
-  Workspace ws;
-  ws.sql("CREATE TABLE T(m MEMO); INSERT INTO T VALUES('备注');");
-  TempDir scratch;
-  std::filesystem::copy_file(scratch.write("old", "old"), ws.path("T.dbt"));
-  try {
-    ws.exportTable();
-    FAIL() << "an existing memo file must be refused";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(ws.path("T.dbt")), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(ws.outFiles(), std::vector<std::string>{"T.dbt"});
-  EXPECT_EQ(readFile(ws.path("T.dbt")), "old");
-}
-
-// A target made while the export ran: the memo file it had placed is taken back.
-TEST(ExistingTarget, AppearingBeforeTheMoveLeavesNothingOfTheExport) {
-  Workspace ws;
-  ws.sql("CREATE TABLE T(m MEMO); INSERT INTO T VALUES('备注');");
-  std::vector<Progress> seen;
-  ws.connection().setProgressCallback([&](const Progress& p) {
-    seen.push_back(p);
-    if (p.bytesTotal > 0 && p.bytesDone == p.bytesTotal) {
-      std::FILE* f = std::fopen(ws.path("T.dbf").c_str(), "w");
-      std::fputs("other", f);
-      std::fclose(f);
-    }
-  });
-  EXPECT_THROW(ws.exportTable(), Error);
-  EXPECT_EQ(ws.outFiles(), std::vector<std::string>{"T.dbf"});
-  EXPECT_EQ(readFile(ws.path("T.dbf")), "other");
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back().rows, 1);
-  EXPECT_EQ(seen.back().bytesTotal, (32 + 32 + 1 + 11 + 1) + 2 * 512);
-}
-
-TEST(ReplaceExisting, ReplacesBothFilesWholeAndLeavesNoStrays) {
-  Workspace ws;
-  ws.sql("CREATE TABLE T(m MEMO); INSERT INTO T VALUES('新备注');");
-  TempDir scratch;
-  std::filesystem::copy_file(scratch.write("old", "old"), ws.path("T.dbf"));
-  std::filesystem::copy_file(scratch.write("old", "old"), ws.path("T.dbt"));
-  ws.connection().setReplaceExisting(true);
-  EXPECT_EQ(ws.exportTable(), 1);
-  EXPECT_EQ(ws.outFiles(), (std::vector<std::string>{"T.dbf", "T.dbt"}));
-  EXPECT_EQ(dbfread(ws.path("T.dbf")), "m:M:10:0\n[\"新备注\"]\n");
-}
-
-// Runs body in a child process and returns its exit code; body returns 0
-// when the child saw what it should.
-int inChild(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 3;
-    try {
-      code = body();
-    } catch (...) {
-      code = 4;
-    }
-    std::fflush(nullptr);
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// 0 when the export failed with a message naming file and saying reason.
-int expectFailure(Workspace& ws, const std::string& folder, const std::string& file, const std::string& reason) {
-  try {
-    ws.exportTo(folder);
-    return 1;
-  } catch (const Error& e) {
-    std::string message = e.what();
-    if (message.find(file) != std::string::npos && message.find(reason) != std::string::npos) return 0;
-    std::fprintf(stderr, "unexpected message: %s\n", e.what());
-    return 2;
-  }
-}
-
-TEST(UnwritableFolder, RefusedAndNothingWritten) {
-  Workspace ws;
-  ws.sql("CREATE TABLE T(a INTEGER); INSERT INTO T VALUES(1);");
-  const std::string locked = ws.out() + "locked/";
-  std::filesystem::create_directory(locked);
-  ::chmod(locked.c_str(), 0555);
-  ws.connection().open();  // the working database stays the parent's, whatever its permissions
-  int code = inChild([&] {
-    // CI runs as root, which may write anywhere: the export runs as nobody.
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 5;
-    return expectFailure(ws, locked, locked + "T.dbf", "没有访问权限");
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(locked));
-}
-
-struct FullDiskCase {
-  std::string name;
-  std::string sql;
-  std::string failing;  // the file that hits the limit
-};
-
-class FullDisk : public testing::TestWithParam<FullDiskCase> {};
-
-TEST_P(FullDisk, FailsNamingTheFileAndLeavesNothing) {
-  const FullDiskCase& c = GetParam();
-  Workspace ws;
-  ws.sql(c.sql);
-  int code = inChild([&] {
-    rlimit limit{64 * 1024, 64 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, SIG_IGN);  // so the write fails with EFBIG instead of ending the process
-    return expectFailure(ws, ws.out(), ws.path(c.failing), "文件超过了允许的大小");
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_TRUE(ws.outFiles().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Driver, FullDisk,
-    testing::Values(
-        FullDiskCase{"TableFile",
-                     "CREATE TABLE T(s TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5000)"
-                     " INSERT INTO T SELECT printf('%0100d', i) FROM n;",
-                     "T.dbf"},
-        FullDiskCase{"MemoFile",
-                     "CREATE TABLE T(m MEMO); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300)"
-                     " INSERT INTO T SELECT printf('%0600d', i) FROM n;",
-                     "T.dbt"}),
-    [](const auto& param) { return param.param.name; });
-
-}  // namespace
-
-namespace {
 
 // A varied file through the import statement and the export statement comes
 // back value for value, memo texts included.
@@ -484,9 +230,7 @@ TEST(RoundTrip, TextFileToDbfKeepsEveryValue) {
   expectOgrReads(ws.path("T.dbf"), 5, "欧阳娜娜");
 }
 
-}  // namespace
 
-namespace {
 
 // The 2 GiB limit, at the layout step, where it is checked before anything is written.
 TEST(Limits, OutputOf2GiBIsRefusedByName) {
@@ -518,5 +262,6 @@ TEST(Limits, OutputOf2GiBIsRefusedByName) {
     }
   }
 }
+
 
 }  // namespace
