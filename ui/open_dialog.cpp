@@ -9,7 +9,8 @@ OpenDialog::OpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 QStringList OpenDialog::nameFilters() const {
   QStringList parts = filter_.split(u'|');
   QStringList entries;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) entries << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    entries << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
   return entries;
 }
 
