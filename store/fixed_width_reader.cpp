@@ -1,0 +1,107 @@
+#include "fixed_width_reader.h"
+
+#include <algorithm>
+
+#include "error.h"
+#include "text_decoder.h"
+
+namespace store::text {
+
+namespace {
+constexpr std::size_t kMaxUtf8PerUnit = 4;             // a character of one unit takes at most 4 UTF-8 bytes
+constexpr std::size_t kTrailingAllowance = 1 << 20;   // trailing spaces tolerated beyond the widths
+}  // namespace
+
+FixedWidthReader::FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName)
+    : decoder_(decoder), widths_(std::move(widths)), fileName_(std::move(fileName)) {
+  for (int width : widths_) maxLineBytes_ += static_cast<std::size_t>(width) * kMaxUtf8PerUnit;
+  maxLineBytes_ += kTrailingAllowance;
+}
+
+bool FixedWidthReader::refill() {
+  if (atEnd_) return false;
+  try {
+    block_ = decoder_.next();
+  } catch (const DecodeFault& fault) {
+    throw FileError(fileName_, fault.what(), line_);
+  }
+  atEnd_ = block_.empty();
+  return !atEnd_;
+}
+
+bool FixedWidthReader::next() {
+  buffer_.clear();
+  for (;;) {
+    if (block_.empty() && !refill()) break;
+    std::size_t end = block_.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      if (buffer_.size() + block_.size() > maxLineBytes_)
+        throw FileError(fileName_, "这一行比各列宽度之和长得多，不像是定长格式", line_);
+      buffer_.append(block_);
+      block_ = {};
+      afterCR_ = false;
+      continue;
+    }
+    const char c = block_[end];
+    const bool emptyLine = buffer_.empty() && end == 0;
+    if (c == '\n' && afterCR_ && emptyLine) {  // the LF of a CR LF
+      afterCR_ = false;
+      block_.remove_prefix(1);
+      continue;
+    }
+    buffer_.append(block_.substr(0, end));
+    block_.remove_prefix(end + 1);
+    afterCR_ = c == '\r';
+    record_.line = line_++;
+    if (buffer_.empty()) continue;  // a line with no character
+    cut();
+    return true;
+  }
+  if (buffer_.empty()) return false;
+  record_.line = line_++;
+  cut();
+  return true;
+}
+
+// Units the character at `at` takes, and where the next one starts.
+int FixedWidthReader::unitsOf(std::size_t at, std::size_t& next) {
+  if (!unitsKnown_) {
+    const Charset& charset = decoder_.charset();
+    if (charset.kind == Charset::Kind::Gb18030) bytes_.emplace("GB18030");
+    if (charset.kind == Charset::Kind::Other) bytes_.emplace(charset.converterName);
+    unitsKnown_ = true;
+  }
+  next = at;
+  char32_t c = nextCharacter(buffer_, next);
+  return bytes_ ? bytes_->ofCharacter(c) : 1;
+}
+
+void FixedWidthReader::cut() {
+  const std::string_view line = buffer_;
+  views_.assign(widths_.size(), FieldView{});
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < widths_.size() && at < line.size(); ++k) {
+    const std::size_t start = at;
+    int taken = 0;
+    while (at < line.size() && taken < widths_[k]) {
+      std::size_t next = at + 1;
+      int units = 1;
+      if (static_cast<unsigned char>(line[at]) >= 0x80) units = std::max(1, unitsOf(at, next));
+      if (taken + units > widths_[k])
+        throw FileError(fileName_, "第 " + std::to_string(k + 1) + " 列的宽度 " + std::to_string(widths_[k]) +
+                                       " 结束在一个字符的中间", record_.line, static_cast<std::int64_t>(k + 1),
+                        std::string(line.substr(start, next - start)));
+      taken += units;
+      at = next;
+    }
+    std::size_t end = at;
+    while (end > start && line[end - 1] == ' ') --end;
+    views_[k].text = line.substr(start, end - start);
+  }
+  if (line.find_first_not_of(' ', at) != std::string_view::npos)
+    throw FileError(fileName_, "这一行比各列宽度之和长，多出的内容不属于任何列", record_.line, 0,
+                    std::string(line.substr(at)));
+  record_.fields = views_;
+}
+
+}  // namespace store::text

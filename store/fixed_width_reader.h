@@ -1,0 +1,49 @@
+#pragma once
+// Records of a fixed-width text file: each line cut by the column widths.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encoded_length.h"
+#include "record_reader.h"
+
+namespace store::text {
+
+class TextDecoder;
+
+// Cuts each line (ended by CR LF, LF or CR; lines with no character are
+// skipped) into one field per width. Widths count bytes in code page files
+// (a Chinese character takes two in code page 936) and characters in UTF-8
+// and UTF-16 files. Trailing spaces are not part of a field; a field the line
+// does not reach is null. A width that ends inside a character, or text beyond
+// the last width, is an error naming the line.
+class FixedWidthReader final : public RecordSource {
+ public:
+  FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName);
+
+  bool next() override;
+  const Record& record() const noexcept override { return record_; }
+
+ private:
+  bool refill();
+  void cut();
+  int unitsOf(std::size_t at, std::size_t& next);
+
+  TextDecoder& decoder_;
+  std::vector<int> widths_;
+  std::string fileName_;                 // for errors
+  std::size_t maxLineBytes_ = 0;         // a longer line cannot be cut by the widths
+  std::optional<EncodedLength> bytes_;   // code page files: bytes per character
+  bool unitsKnown_ = false;              // bytes_ decided from the resolved charset
+  std::string_view block_;               // decoded text not yet read
+  bool atEnd_ = false;
+  bool afterCR_ = false;                 // the last character was CR: an LF now ends no line
+  std::int64_t line_ = 1;                // line of the next character
+  std::string buffer_;                   // the current line
+  std::vector<FieldView> views_;
+  Record record_;
+};
+
+}  // namespace store::text
