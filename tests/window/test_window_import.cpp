@@ -54,6 +54,7 @@ class WindowImport : public QObject {
   void refusedOrFailed();
   void succeeds_data();
   void succeeds();
+  void stalledWhenThePreviewCannotOpen();
 };
 
 void WindowImport::cancelThenSecondPress() {
@@ -215,6 +216,31 @@ void WindowImport::succeeds() {
   QCOMPARE(grid->columnCount(), 1);
   QCOMPARE(grid->rowCount(), 0);
   QVERIFY(!f.workingDatabaseExists());
+}
+
+// The working database vanishes once the rows are in: the preview cannot
+// open, and the window stalls with both buttons disabled.
+void WindowImport::stalledWhenThePreviewCannotOpen() {
+  ShownForm f;
+  f.data.write("list.txt", kRows);
+  const std::string database = f.workingDatabase();
+  bool removed = false;
+  f.form->con2->setProgressCallback(
+      [&](const store::Progress&) { removed = std::filesystem::remove(database) || removed; });
+  ModalScript script(f.form->lbl3);
+  script.choose(QString::fromStdString(f.data.file("list.txt"))).ok();
+  QVERIFY(ShownForm::press(f.form->btn3, script));
+  QVERIFY(removed);
+  QCOMPARE(script.boxes.size(), 1u);
+  expectNotice(script.boxes[0], *f.form, QStringLiteral("数据导入失败  ！"));
+  TForm1& form = *f.form;
+  QCOMPARE(form.edt2->text(), QStringLiteral("list"));
+  QVERIFY(!form.btn3->isEnabled());
+  QVERIFY(!form.btn1->isEnabled());
+  QCOMPARE(form.lbl3->text(), QString());
+  QCOMPARE(form.dbgrdh1->model()->columnCount(), 1);
+  QCOMPARE(form.dbgrdh1->model()->rowCount(), 0);
+  QVERIFY(!form.con2->connected());
 }
 
 QTEST_MAIN(WindowImport)
