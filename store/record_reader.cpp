@@ -28,9 +28,7 @@ bool DelimitedReader::refill() {
   try {
     block_ = decoder_.next();
   } catch (const DecodeFault& fault) {
-    fail(fault.what(), line_, state_ == State::FieldStart && spans_.empty() && buffer_.empty()
-                                  ? 0
-                                  : static_cast<std::int64_t>(spans_.size() + 1));
+    fail(fault.what(), line_, static_cast<std::int64_t>(spans_.size() + 1));
   }
   atEnd_ = block_.empty();
   return !atEnd_;
