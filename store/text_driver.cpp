@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "column_names.h"
+#include "declared_types.h"
 #include "error.h"
 #include "file_system.h"
+#include "fixed_width_reader.h"
 #include "record_reader.h"
 #include "schema_ini.h"
 #include "sqlite.h"
@@ -25,6 +27,7 @@ struct Scan {
   std::vector<std::string> header;  // the first record, when it names the columns
   std::vector<ColumnGuess> guesses;  // one per column of the widest record
   std::int64_t records = 0;         // data records, the header not counted
+  std::optional<DeclaredTypes> declared;  // the Schema.ini's column types, every value checked
 };
 
 struct ColumnPlan {
@@ -54,10 +57,13 @@ void checkDialect(const TextFormat& format, const std::string& path) {
     throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
 }
 
-// Fixed-width files get their own source here.
 std::unique_ptr<RecordSource> openRecords(const TextFormat& format, TextDecoder& decoder,
                                           const std::string& path, std::size_t maxFields) {
-  if (format.layout == TextFormat::Layout::FixedLength) throw FileError(path, "暂不支持定长格式的文本文件");
+  if (format.layout == TextFormat::Layout::FixedLength) {
+    std::vector<int> widths;
+    for (const DeclaredColumn& column : format.columns) widths.push_back(column.width);
+    return std::make_unique<FixedWidthReader>(decoder, std::move(widths), path);
+  }
   return std::make_unique<DelimitedReader>(decoder, Dialect{format.delimiter, format.quote}, path, maxFields);
 }
 
@@ -66,6 +72,7 @@ Scan scanWith(fs::File& file, const Charset& charset, const TextFormat& format, 
   TextDecoder decoder(file, charset);
   auto source = openRecords(format, decoder, path, maxFields);
   Scan scan;
+  DeclaredTypes& declared = scan.declared.emplace(format, path);
   bool first = true;
   while (source->next()) {
     const Record& record = source->record();
@@ -77,6 +84,8 @@ Scan scanWith(fs::File& file, const Charset& charset, const TextFormat& format, 
     first = false;
     if (record.fields.size() > scan.guesses.size()) scan.guesses.resize(record.fields.size());
     for (std::size_t i = 0; i < record.fields.size(); ++i) scan.guesses[i].observe(record.fields[i]);
+    for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
+      declared.check(i, record.fields[i], scan.records + 1, record.line, decoder.charset());
     if (++scan.records % kProgressEveryRecords == 0) progress.report(1, 0, decoder.bytesRead());
   }
   scan.charset = decoder.charset();
@@ -93,12 +102,21 @@ Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path,
   }
 }
 
+// Declared columns take the Schema.ini's names and types; the others the
+// header's names (or F-names) and the types their values decide.
 std::vector<ColumnPlan> planColumns(const Scan& scan) {
-  std::size_t count = std::max<std::size_t>({scan.guesses.size(), scan.header.size(), 1});
-  std::vector<std::string> names = columnNames(scan.header, count);
+  const DeclaredTypes& declared = *scan.declared;
+  std::size_t count = std::max<std::size_t>({scan.guesses.size(), scan.header.size(), declared.size(), 1});
+  std::vector<std::string> given = scan.header;
+  given.resize(std::max(given.size(), declared.size()));
+  for (std::size_t i = 0; i < declared.size(); ++i) given[i] = declared.nameOf(i);
+  std::vector<std::string> names = columnNames(given, count);
   std::vector<ColumnPlan> plan;
-  for (std::size_t i = 0; i < count; ++i)
-    plan.push_back({std::move(names[i]), i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{}});
+  for (std::size_t i = 0; i < count; ++i) {
+    ColumnType type = i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{};
+    if (i < declared.size() && declared.hasType(i)) type = declared.typeOf(i);
+    plan.push_back({std::move(names[i]), type});
+  }
   return plan;
 }
 
@@ -115,6 +133,13 @@ std::string insertSql(const std::string& table, std::size_t columns) {
   std::string sql = "INSERT INTO " + sqlite::quoteIdentifier(table) + " VALUES (";
   for (std::size_t i = 0; i < columns; ++i) sql += i ? ",?" : "?";
   return sql + ")";
+}
+
+// A column the Schema.ini types converts by its rules, any other by the type its values decided.
+bool convertField(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
+                  StoredValue& value) {
+  if (i < scan.declared->size() && scan.declared->hasType(i)) return scan.declared->convert(i, field, value);
+  return convertValue(plan[i].type, field, value);
 }
 
 [[noreturn]] void changedWhileRead(const std::string& path, std::int64_t line = 0, std::int64_t column = 0,
@@ -137,7 +162,7 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
     if (record.fields.size() > plan.size() || rows == scan.records) changedWhileRead(path, record.line);
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       StoredValue& value = values[i];
-      if (!convertValue(plan[i].type, record.fields[i], value))
+      if (!convertField(scan, plan, i, record.fields[i], value))
         changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
       const int index = static_cast<int>(i + 1);
       switch (value.kind) {
@@ -161,7 +186,7 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress) {
   std::optional<TextFormat> schema = schemaFormatFor(request.folder, request.fileName);
   TextFormat format = schema ? *schema : TextFormat{};
-  if (!schema) format.header = request.header;
+  if (!schema || !schema->headerDeclared) format.header = request.header;
   return importFile(db, request, format, progress);
 }
 
