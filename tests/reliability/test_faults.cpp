@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "child.h"
@@ -27,7 +29,86 @@ bool mentions(const std::string& message, const std::string& what) {
   return message.find(what) != std::string::npos;
 }
 
+// A folder the unprivileged child may write into.
+std::string ownedByNobody(const TempDir& dir, const std::string& name) {
+  std::string path = dir.file(name);
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  return path + "/";
+}
+
+constexpr int kSourceRecords = 50000;  // enough for the import to report progress in its first pass
+
+struct SourceFault {
+  const char* name;
+  bool unprivileged;
+  std::function<void(const std::string& path)> before;  // between the dialog and the import
+  std::function<void(const std::string& path)> during;  // at the first progress report
+  const char* refusal;                                  // the reason given, or null: converts as it was
+};
+
+void PrintTo(const SourceFault& c, std::ostream* os) { *os << c.name; }
+
+const SourceFault kSourceFaults[] = {
+    {"MadeUnreadable", true, [](const std::string& p) { ::chmod(p.c_str(), 0); }, {}, "没有访问权限"},
+    {"RemovedDuringTheImport", false, {}, [](const std::string& p) { fs::removeFile(p); }, nullptr},
+    {"ReplacedDuringTheImport", false, {},
+     [](const std::string& p) {
+       std::ofstream(p + ".new") << "other,content\n";
+       std::filesystem::rename(p + ".new", p);
+     },
+     nullptr},
+    {"TruncatedDuringTheImport", false, {},
+     [](const std::string& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2); },
+     "文件在导入过程中被改动"},
+};
+
+class SourceFaults : public testing::TestWithParam<SourceFault> {};
+
 }  // namespace
+
+// The source file changes between the dialog and the import, or under it:
+// the import either refuses with a reason and makes no table, or converts the
+// file exactly as it was opened.
+TEST_P(SourceFaults, RefusedOrConvertedAsOpened) {
+  const SourceFault& c = GetParam();
+  TempDir dir;
+  std::string program = ownedByNobody(dir, "program");
+  std::string source = dir.file("list.txt");
+  {
+    std::ofstream out(source);
+    for (int i = 1; i <= kSourceRecords; ++i) out << "00" << i << "," << i << "\n";
+  }
+  if (c.before) c.before(source);
+  ChildOutcome out = runInChild({.unprivileged = c.unprivileged}, [&] {
+    bool done = false;
+    auto progress = [&](const Progress&) {
+      if (c.during && !done) c.during(source);
+      done = true;
+    };
+    std::int64_t rows = importInto(program, "list", dir.folder(), "list.txt", progress);
+    Query qry1;
+    qry1.setConnectionString(workingConnectionString(program));
+    qry1.setSql("select * from list");
+    qry1.open();
+    auto last = qry1.fetch(qry1.recordCount() - 1, 1);
+    return std::to_string(rows) + " " + std::to_string(qry1.recordCount()) + " " +
+           std::get<std::string>(last.at(0).at(0));
+  });
+  if (c.refusal) {
+    ASSERT_EQ(out.kind, Kind::EngineError) << kindName(out.kind) << " " << out.text;
+    EXPECT_TRUE(mentions(out.text, source) && mentions(out.text, c.refusal)) << out.text;
+    auto db = sqlite::Database::open(workingDatabasePath(program));
+    EXPECT_FALSE(db.tableExists("list"));
+  } else {
+    ASSERT_EQ(out.kind, Kind::Done) << kindName(out.kind) << " " << out.text;
+    std::string all = std::to_string(kSourceRecords);
+    EXPECT_EQ(out.text, all + " " + all + " 00" + all);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SourceFaults, testing::ValuesIn(kSourceFaults),
+                         [](const testing::TestParamInfo<SourceFault>& p) { return std::string(p.param.name); });
 
 TEST(Faults, ProgramFolderThatCannotBeWrittenFailsTheFirstImport) {
   TempDir program;  // root's, 0755: nobody may not write in it
