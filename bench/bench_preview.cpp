@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -10,6 +12,8 @@
 #include "engine.h"
 #include "sqlite.h"
 #include "ui/data_set_model.h"
+#include "ui/data_source.h"
+#include "ui/db_grid.h"
 #include "working_store.h"
 
 namespace {
@@ -90,6 +94,34 @@ void BM_ScrollToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond);
 
+// The grid itself, at its designed size: rebuild from the data set, jump to
+// the last row and paint what is visible.
+void BM_GridScrollToEnd(benchmark::State& state) {
+  table();
+  store::Query q;
+  openQuery(q);
+  ui::DataSource source;
+  ui::DbGrid grid;
+  grid.resize(649, 305);
+  grid.setDataSource(&source);
+  grid.show();
+  for (auto _ : state) {
+    source.setDataSet(&q);
+    grid.scrollToBottom();
+    benchmark::DoNotOptimize(grid.grab());
+  }
+  state.counters["held_rows"] = static_cast<double>(grid.dataSetModel()->heldRows());
+}
+BENCHMARK(BM_GridScrollToEnd)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,6 +3,7 @@
 // its columns when its data set opens and closes.
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -167,6 +168,15 @@ void DataSetModelTest::gridRebuildsColumnsFromFields() {
   QCOMPARE(grid.columnWidth(0), defaultWidth);
   QCOMPARE(grid.columnWidth(1), defaultWidth);
   QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("F2"));
+  // Typing, F2 and Return never open an editor.
+  grid.show();
+  grid.setCurrentIndex(grid.model()->index(1, 1));
+  QTest::keyClicks(&grid, "x");
+  QTest::keyClick(&grid, Qt::Key_F2);
+  QTest::keyClick(&grid, Qt::Key_Return);
+  QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.currentIndex()).center());
+  QCOMPARE(grid.findChild<QLineEdit*>(), nullptr);
+  QCOMPARE(grid.model()->data(grid.model()->index(1, 1)).toString(), QStringLiteral("row 2"));
   q.close();
   source.setDataSet(nullptr);
   QCOMPARE(grid.model()->columnCount(), 1);
