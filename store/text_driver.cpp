@@ -52,6 +52,7 @@ class ProgressReporter {
 bool isUsableCharacter(char c) { return c != '\r' && c != '\n' && c != '\0' && static_cast<unsigned char>(c) < 0x80; }
 
 void checkDialect(const TextFormat& format, const std::string& path) {
+  if (format.layout == TextFormat::Layout::FixedLength) return;  // neither character is read there
   if (!isUsableCharacter(format.delimiter)) throw FileError(path, "分隔符必须是换行以外的 ASCII 字符");
   if (format.quote && (!isUsableCharacter(*format.quote) || *format.quote == format.delimiter))
     throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");

@@ -68,7 +68,7 @@ const SchemaTextCase kCases[] = {
     {"fixed width in UTF-8 characters, the header line skipped for declared names",
      "[list.txt]\nFormat=FixedLength\nColNameHeader=True\nCol1=a Width 3\nCol2=b Text Width 2\n",
      "编号 名字\n张三丰李四\n  1ab\n", "a TEXT; b TEXT(4) | '张三丰' '李四' | '  1' 'ab'"},
-    {"fixed width in UTF-16 characters", "[list.txt]\nFormat=FixedLength\nCharacterSet=UNICODE\nCol1=a Width 2\nCol2=b Width 1\n",
+    {"fixed width in UTF-16 characters, quote and delimiter not read", "[list.txt]\nFormat=FixedLength\nCharacterSet=UNICODE\nTextDelimiter=,\nCol1=a Width 2\nCol2=b Width 1\n",
      utf16le(u"张三x\r\n李y\r\n"), "a TEXT; b TEXT | '张三' 'x' | '李y' null"},
     {"fixed width ending inside a character", "[list.txt]\nFormat=FixedLength\nCol1=a Width 3\nCol2=b Width 3\n",
      "ab1\nxy\xD5\xC5z\n", "error list.txt:2:1 宽度 3 结束在一个字符的中间"},
