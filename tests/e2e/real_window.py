@@ -98,6 +98,14 @@ class Screen:
         at = window.translate_coords(self.root, 0, 0)
         return -at.x, -at.y
 
+    def has_focus(self, window):
+        focus = self.x.get_input_focus().focus
+        return not isinstance(focus, int) and focus.id == window.id
+
+    def wait_focus(self, window, what):
+        """Keys go to the focused window: wait until Qt has given it to this one."""
+        wait_for(what + " to take the keyboard focus", lambda: self.has_focus(window))
+
     def ask_to_close(self, window):
         protocols = self.x.intern_atom("WM_PROTOCOLS")
         delete = self.x.intern_atom("WM_DELETE_WINDOW")
@@ -199,10 +207,12 @@ def scenario_job(screen, binary, work, shots):
     dialog = wait_for("the file dialog",
                       lambda: next((w for w, t in screen.shown_windows() if w.id != window.id and t), None))
     print("file dialog:", screen.title(dialog))
-    time.sleep(0.5)  # the name field has the focus once the dialog is up
+    screen.wait_focus(dialog, "the file dialog")  # its name field has the focus within it
+    time.sleep(0.2)
     screen.xdotool("type", "--delay", "10", source)
     screen.xdotool("key", "Return")
     notice = wait_for("the import notice", lambda: screen.find("导入提示"))
+    screen.wait_focus(notice, "the import notice")
     screen.shot(notice, os.path.join(shots, "import-notice.png"))
     screen.xdotool("key", "Return")
     wait_for("the import notice to close", lambda: not screen.find("导入提示"))
@@ -211,6 +221,7 @@ def scenario_job(screen, binary, work, shots):
 
     screen.click(window, BTN1)
     notice = wait_for("the export notice", lambda: screen.find("导出提示"))
+    screen.wait_focus(notice, "the export notice")
     screen.shot(notice, os.path.join(shots, "export-notice.png"))
     screen.xdotool("key", "Return")
     wait_for("the export notice to close", lambda: not screen.find("导出提示"))
