@@ -210,6 +210,7 @@ def scenario_job(screen, binary, work, shots):
     screen.wait_focus(dialog, "the file dialog")  # its name field has the focus within it
     time.sleep(0.2)
     screen.xdotool("type", "--delay", "10", source)
+    screen.shot(dialog, os.path.join(shots, "file-dialog.png"))
     screen.xdotool("key", "Return")
     notice = wait_for("the import notice", lambda: screen.find("导入提示"))
     screen.wait_focus(notice, "the import notice")
