@@ -15,25 +15,38 @@ class BufferedOutput {
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
 
   explicit BufferedOutput(fs::File& file) : file_(file) { buffer_.reserve(kCapacity); }
+  // Writes from an absolute offset on, leaving the file's position alone, so
+  // several threads can each fill their own part of one file.
+  BufferedOutput(fs::File& file, std::int64_t offset) : file_(file), at_(offset) { buffer_.reserve(kCapacity); }
 
   void write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kCapacity) flush();
     if (bytes.size() >= kCapacity) {
-      file_.writeAll(bytes.data(), bytes.size());
+      put(bytes.data(), bytes.size());
     } else {
       buffer_.append(bytes);
     }
     written_ += static_cast<std::int64_t>(bytes.size());
   }
   void flush() {
-    if (!buffer_.empty()) file_.writeAll(buffer_.data(), buffer_.size());
+    if (!buffer_.empty()) put(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
   // Bytes handed to write() so far, flushed or not.
   std::int64_t written() const noexcept { return written_; }
 
  private:
+  void put(const char* data, std::size_t size) {
+    if (at_ < 0) {
+      file_.writeAll(data, size);
+    } else {
+      file_.writeAllAt(data, size, at_);
+      at_ += static_cast<std::int64_t>(size);
+    }
+  }
+
   fs::File& file_;
+  std::int64_t at_ = -1;  // where the next write goes; -1: at the file's position
   std::string buffer_;
   std::int64_t written_ = 0;
 };

@@ -73,7 +73,7 @@ void RecordWriter::put(std::int64_t row, int column, std::string_view bytes, boo
 
 void RecordWriter::putMemo(std::int64_t row, int column, std::string_view gbText) {
   if (gbText.empty()) return;  // an empty memo is a blank field and takes no block
-  if (!memo_) changed(row, column);
+  if (!memo_ || !memo_->fits(gbText.size())) changed(row, column);
   char number[16];
   auto [end, ec] = std::to_chars(number, number + sizeof number, memo_->append(gbText));
   put(row, column, std::string_view(number, static_cast<std::size_t>(end - number)), true);

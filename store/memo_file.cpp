@@ -35,6 +35,15 @@ MemoWriter::MemoWriter(fs::File& file, std::string_view tableName) : file_(file)
   padding_.assign(static_cast<std::size_t>(kMemoBlockBytes), '\0');
 }
 
+MemoWriter::MemoWriter(fs::File& file, std::uint32_t firstBlock, std::uint32_t endBlock)
+    : file_(file), out_(file, firstBlock * kMemoBlockBytes), nextBlock_(firstBlock), endBlock_(endBlock) {
+  padding_.assign(static_cast<std::size_t>(kMemoBlockBytes), '\0');
+}
+
+bool MemoWriter::fits(std::size_t gbBytes) const noexcept {
+  return memoBlocksFor(gbBytes) <= static_cast<std::int64_t>(endBlock_ - nextBlock_);
+}
+
 std::uint32_t MemoWriter::append(std::string_view gbText) {
   char head[8];
   std::copy(std::begin(kEntryMark), std::end(kEntryMark), head);

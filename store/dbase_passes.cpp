@@ -1,0 +1,225 @@
+#include "dbase_passes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+#include "buffered_output.h"
+#include "dbase_writer.h"
+#include "error.h"
+#include "file_system.h"
+#include "memo_file.h"
+#include "sqlite.h"
+#include "text_util.h"
+#include "worker_threads.h"
+
+namespace store::dbase {
+namespace {
+
+constexpr std::int64_t kLeastRowsPerWorker = 50000;  // below this a thread costs more than it saves
+constexpr std::int64_t kCountEvery = 4096;           // rows between looks at the stop signal and the counter
+const char* const kRowsChanged = "导出过程中工作表的记录数发生了变化，已放弃导出";
+const char* const kDataChanged = "导出过程中工作表的数据发生了变化，已放弃导出";
+
+// Reads one range: its own connection and snapshot when the plan has several.
+class RangeReader {
+ public:
+  RangeReader(sqlite::Database& shared, const PassPlan& plan, std::size_t index) {
+    sqlite::Database* db = &shared;
+    if (plan.ranges.size() > 1) {
+      own_.emplace(sqlite::Database::open(shared.path()));
+      db = &*own_;
+      snapshot_.emplace(*db);
+    }
+    std::string sql = "SELECT * FROM " + sqlite::quoteIdentifier(plan.table);
+    if (!plan.rowid.empty()) {
+      std::string rowid = sqlite::quoteIdentifier(plan.rowid);
+      sql += " WHERE " + rowid + " BETWEEN ?1 AND ?2 ORDER BY " + rowid;
+    }
+    select_.emplace(*db, sql);
+    if (!plan.rowid.empty()) {
+      select_->bindInt64(1, plan.ranges[index].firstRowid);
+      select_->bindInt64(2, plan.ranges[index].lastRowid);
+    }
+  }
+  sqlite::Statement& select() { return *select_; }
+
+ private:
+  std::optional<sqlite::Database> own_;
+  std::optional<sqlite::Transaction> snapshot_;
+  std::optional<sqlite::Statement> select_;
+};
+
+// Visits every record of a range; false when told to stop first.
+template <typename Visit>
+bool eachRecord(sqlite::Statement& select, int columns, std::int64_t firstRow, const StopSignal& stop,
+                std::atomic<std::int64_t>& done, std::int64_t& rows, Visit&& visit) {
+  rows = 0;
+  while (select.step()) {
+    const std::int64_t row = firstRow + rows;
+    for (int c = 0; c < columns; ++c) {
+      switch (select.columnType(c)) {
+        case sqlite::ValueType::Null: visit.null(c); break;
+        case sqlite::ValueType::Integer: visit.integer(row, c, select.columnInt64(c)); break;
+        case sqlite::ValueType::Float: visit.real(row, c, select.columnDouble(c)); break;
+        case sqlite::ValueType::Text: visit.text(row, c, select.columnText(c)); break;
+        case sqlite::ValueType::Blob: visit.blob(row, c); break;
+      }
+    }
+    visit.endRecord();
+    if (++rows % kCountEvery == 0) {
+      done += kCountEvery;
+      if (stop.requested()) return false;
+    }
+  }
+  done += rows % kCountEvery;
+  return true;
+}
+
+struct SurveyVisit {
+  SurveyBuilder& survey;
+  void null(int c) noexcept { survey.addNull(c); }
+  void integer(std::int64_t row, int c, std::int64_t v) { survey.addInteger(row, c, v); }
+  void real(std::int64_t row, int c, double v) { survey.addReal(row, c, v); }
+  void text(std::int64_t row, int c, std::string_view v) { survey.addText(row, c, v); }
+  void blob(std::int64_t row, int c) { survey.rejectBlob(row, c); }
+  void endRecord() noexcept {}
+};
+
+struct WriteVisit {
+  RecordWriter& writer;
+  const std::string& file;
+  void null(int c) noexcept { writer.setNull(c); }
+  void integer(std::int64_t row, int c, std::int64_t v) { writer.setInteger(row, c, v); }
+  void real(std::int64_t row, int c, double v) { writer.setReal(row, c, v); }
+  void text(std::int64_t row, int c, std::string_view v) { writer.setText(row, c, v); }
+  // The survey refused blobs: one now means the table changed in between.
+  [[noreturn]] void blob(std::int64_t row, int c) const { throw FileError(file, kDataChanged, row, c + 1); }
+  void endRecord() { writer.endRecord(); }
+};
+
+void merge(ColumnSurvey& into, const ColumnSurvey& part) {
+  into.anyText = into.anyText || part.anyText;
+  into.allDates = into.allDates && part.allDates;
+  into.allLogical = into.allLogical && part.allLogical;
+  into.integerChars = std::max(into.integerChars, part.integerChars);
+  into.scale = std::max(into.scale, part.scale);
+  into.textBytes = std::max(into.textBytes, part.textBytes);
+  into.memoBlocks += part.memoBlocks;
+}
+
+}  // namespace
+
+PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::vector<std::string>& columns) {
+  PassPlan plan{table, {}, {RowRange{}}};
+  for (const char* name : {"rowid", "_rowid_", "oid"}) {
+    bool hidden = std::any_of(columns.begin(), columns.end(),
+                              [&](const std::string& c) { return equalsIgnoreCase(c, name); });
+    if (!hidden) {
+      plan.rowid = name;
+      break;
+    }
+  }
+  if (plan.rowid.empty()) return plan;
+  std::int64_t rows = 0, first = 0, last = 0;
+  try {
+    std::string rowid = sqlite::quoteIdentifier(plan.rowid);
+    sqlite::Statement bounds(db, "SELECT count(*), min(" + rowid + "), max(" + rowid + ") FROM " +
+                                     sqlite::quoteIdentifier(table));
+    bounds.step();
+    rows = bounds.columnInt64(0);
+    first = bounds.columnInt64(1);
+    last = bounds.columnInt64(2);
+  } catch (const SqliteError&) {  // a table without rowids
+    plan.rowid.clear();
+    return plan;
+  }
+  const std::size_t workers = workersFor(rows, kLeastRowsPerWorker);
+  if (workers < 2 || last - first + 1 != rows) {
+    plan.rowid.clear();
+    return plan;
+  }
+  plan.ranges.clear();
+  const std::int64_t each = (rows + static_cast<std::int64_t>(workers) - 1) / static_cast<std::int64_t>(workers);
+  for (std::int64_t start = 0; start < rows; start += each)
+    plan.ranges.push_back({first + start, first + std::min(rows, start + each) - 1, start + 1});
+  return plan;
+}
+
+std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys, const std::vector<Field>& fields) noexcept {
+  std::int64_t blocks = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].type == FieldType::Memo) blocks += surveys[i].memoBlocks;
+  return blocks;
+}
+
+Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,
+                   const std::string& file, const ProgressCallback& progress) {
+  const std::size_t n = plan.ranges.size();
+  Survey survey;
+  survey.byRange.resize(n);
+  survey.rowsByRange.resize(n);
+  std::atomic<std::int64_t> done{0};
+  std::vector<Task> tasks;
+  for (std::size_t r = 0; r < n; ++r) {
+    tasks.emplace_back([&, r](const StopSignal& stop) {
+      RangeReader reader(db, plan, r);
+      SurveyBuilder builder(declared, file);
+      const int columns = reader.select().columnCount();
+      eachRecord(reader.select(), columns, plan.ranges[r].firstRow, stop, done, survey.rowsByRange[r],
+                 SurveyVisit{builder});
+      survey.byRange[r] = builder.surveys();
+    });
+  }
+  runTasks(tasks, [&] {
+    if (progress) progress(Progress{done.load(), 0, 0});
+  });
+
+  survey.columns = survey.byRange[0];
+  for (std::size_t r = 1; r < n; ++r)
+    for (std::size_t c = 0; c < survey.columns.size(); ++c) merge(survey.columns[c], survey.byRange[r][c]);
+  for (std::size_t r = 0; r < n; ++r) {
+    if (plan.ranges.size() > 1 && plan.ranges[r].firstRow != survey.rows + 1) throw FileError(file, kRowsChanged);
+    survey.rows += survey.rowsByRange[r];
+  }
+  if (progress) progress(Progress{survey.rows, 0, 0});
+  return survey;
+}
+
+void writeRecords(sqlite::Database& db, const PassPlan& plan, const Survey& survey, const std::vector<Field>& fields,
+                  fs::File& dbf, fs::File* dbt, const std::string& file, const ProgressCallback& progress,
+                  std::int64_t totalBytes) {
+  const std::size_t n = plan.ranges.size();
+  const std::int64_t header = headerLength(fields);
+  const std::int64_t length = recordLength(fields);
+  std::vector<std::uint32_t> firstBlock(n + 1, 1);
+  for (std::size_t r = 0; r < n; ++r)
+    firstBlock[r + 1] = firstBlock[r] + static_cast<std::uint32_t>(memoBlocksOf(survey.byRange[r], fields));
+
+  std::atomic<std::int64_t> done{0};
+  std::vector<Task> tasks;
+  for (std::size_t r = 0; r < n; ++r) {
+    tasks.emplace_back([&, r](const StopSignal& stop) {
+      RangeReader reader(db, plan, r);
+      const std::int64_t firstRow = plan.ranges[r].firstRow;
+      BufferedOutput out(dbf, header + (firstRow - 1) * length);
+      std::optional<MemoWriter> memo;
+      if (dbt) memo.emplace(*dbt, firstBlock[r], firstBlock[r + 1]);
+      RecordWriter writer(fields, out, memo ? &*memo : nullptr, file);
+      std::int64_t rows = 0;
+      if (!eachRecord(reader.select(), reader.select().columnCount(), firstRow, stop, done, rows,
+                      WriteVisit{writer, file}))
+        return;
+      if (rows != survey.rowsByRange[r] || (memo && !memo->full())) throw FileError(file, kRowsChanged);
+      out.flush();
+      if (memo) memo->flush();
+    });
+  }
+  auto report = [&] {
+    const std::int64_t rows = done.load();
+    if (progress && survey.rows > 0) progress(Progress{rows, totalBytes * rows / (survey.rows + 1), totalBytes});
+  };
+  runTasks(tasks, report);
+}
+
+}  // namespace store::dbase

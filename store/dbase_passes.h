@@ -1,0 +1,62 @@
+#pragma once
+// The export's two passes over a working table: the survey that decides the
+// fields, and the pass that writes the records. A large table whose rowids
+// run without gaps (every imported table) is split into ranges of rowids that
+// worker threads read side by side, each through a connection of its own;
+// every record still lands exactly where a single pass would put it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbase_layout.h"
+#include "engine.h"
+
+namespace store::fs {
+class File;
+}
+namespace store::sqlite {
+class Database;
+}
+
+namespace store::dbase {
+
+struct RowRange {
+  std::int64_t firstRowid = 0;  // inclusive
+  std::int64_t lastRowid = 0;   // inclusive
+  std::int64_t firstRow = 1;    // 1-based position of its first record in the table
+};
+
+struct PassPlan {
+  std::string table;
+  std::string rowid;             // a name of the rowid that no column hides; empty: one pass in table order
+  std::vector<RowRange> ranges;  // one when rowid is empty
+};
+
+// Ranges for a table that rowids address without gaps, else one plain pass.
+PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::vector<std::string>& columns);
+
+struct Survey {
+  std::vector<ColumnSurvey> columns;               // over the whole table
+  std::vector<std::vector<ColumnSurvey>> byRange;  // the same, range by range
+  std::vector<std::int64_t> rowsByRange;
+  std::int64_t rows = 0;
+};
+
+// The first pass. Errors name the file, the row (its position in the table) and the column.
+Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,
+                   const std::string& file, const ProgressCallback& progress);
+
+// The second pass: every record into dbf after the header, every memo into
+// dbt (when there is one) after its header block. Headers and the end byte
+// are the caller's; progress counts towards totalBytes, the size of both
+// files, short of it until the caller has finished them. An error when the
+// table no longer matches the survey.
+void writeRecords(sqlite::Database& db, const PassPlan& plan, const Survey& survey, const std::vector<Field>& fields,
+                  fs::File& dbf, fs::File* dbt, const std::string& file, const ProgressCallback& progress,
+                  std::int64_t totalBytes);
+
+// The memo blocks the fields' memo values take, range by range.
+std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys, const std::vector<Field>& fields) noexcept;
+
+}  // namespace store::dbase
