@@ -10,6 +10,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "fixed_width_reader.h"
+#include "record_prefetch.h"
 #include "record_reader.h"
 #include "schema_ini.h"
 #include "sqlite.h"
@@ -58,14 +59,19 @@ void checkDialect(const TextFormat& format, const std::string& path) {
     throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
 }
 
-std::unique_ptr<RecordSource> openRecords(const TextFormat& format, TextDecoder& decoder,
-                                          const std::string& path, std::size_t maxFields) {
+// The records are split a batch ahead on a second thread while this one
+// decides types or inserts.
+std::unique_ptr<PrefetchingSource> openRecords(const TextFormat& format, TextDecoder& decoder,
+                                               const std::string& path, std::size_t maxFields) {
+  std::unique_ptr<RecordSource> source;
   if (format.layout == TextFormat::Layout::FixedLength) {
     std::vector<int> widths;
     for (const DeclaredColumn& column : format.columns) widths.push_back(column.width);
-    return std::make_unique<FixedWidthReader>(decoder, std::move(widths), path);
+    source = std::make_unique<FixedWidthReader>(decoder, std::move(widths), path);
+  } else {
+    source = std::make_unique<DelimitedReader>(decoder, Dialect{format.delimiter, format.quote}, path, maxFields);
   }
-  return std::make_unique<DelimitedReader>(decoder, Dialect{format.delimiter, format.quote}, path, maxFields);
+  return PrefetchingSource::start(std::move(source), [&decoder] { return decoder.bytesRead(); });
 }
 
 Scan scanWith(fs::File& file, const Charset& charset, const TextFormat& format, const std::string& path,
@@ -87,7 +93,7 @@ Scan scanWith(fs::File& file, const Charset& charset, const TextFormat& format, 
     for (std::size_t i = 0; i < record.fields.size(); ++i) scan.guesses[i].observe(record.fields[i]);
     for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
       declared.check(i, record.fields[i], scan.records + 1, record.line, decoder.charset());
-    if (++scan.records % kProgressEveryRecords == 0) progress.report(1, 0, decoder.bytesRead());
+    if (++scan.records % kProgressEveryRecords == 0) progress.report(1, 0, source->bytesRead());
   }
   scan.charset = decoder.charset();
   return scan;
@@ -175,10 +181,10 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
     }
     insert.step();
     insert.reset();
-    if (++rows % kProgressEveryRecords == 0) progress.report(2, rows, decoder.bytesRead());
+    if (++rows % kProgressEveryRecords == 0) progress.report(2, rows, source->bytesRead());
   }
   if (rows != scan.records) changedWhileRead(path);
-  progress.report(2, rows, decoder.bytesRead());
+  progress.report(2, rows, source->bytesRead());
   return rows;
 }
 

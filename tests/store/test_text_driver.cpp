@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
+#include "record_prefetch.h"
 #include "record_reader.h"
 #include "sqlite.h"
 #include "temp_dir.h"
@@ -315,6 +316,47 @@ TEST(RecordReader, TooManyFieldsNamesTheLine) {
   } catch (const FileError& e) {
     EXPECT_EQ(e.line(), 2);
     EXPECT_NE(std::string(e.what()).find("2000"), std::string::npos) << e.what();
+  }
+}
+
+// Read a batch ahead, the records keep their order, lines and fields across
+// batch ends, and the source's error comes out after the records before it.
+constexpr std::int64_t kPrefetchRecords = 40000;  // a few batches
+
+TEST(RecordPrefetch, SameRecordsThenTheError) {
+  class Counting final : public text::RecordSource {
+   public:
+    bool next() override {
+      if (n_ == kPrefetchRecords) throw FileError("f.txt", "坏了", n_ + 1);
+      ++n_;
+      text_ = std::to_string(n_);
+      fields_ = {{text_, false}, {"", n_ % 2 == 0}};
+      record_ = {n_, fields_};
+      return true;
+    }
+    const text::Record& record() const noexcept override { return record_; }
+
+   private:
+    std::int64_t n_ = 0;
+    std::string text_;
+    std::vector<text::FieldView> fields_;
+    text::Record record_;
+  };
+  auto source = text::PrefetchingSource::start(std::make_unique<Counting>(), [] { return std::int64_t{7}; });
+  for (std::int64_t n = 1; n <= kPrefetchRecords; ++n) {
+    ASSERT_TRUE(source->next());
+    const text::Record& r = source->record();
+    ASSERT_EQ(r.line, n);
+    ASSERT_EQ(r.fields.size(), 2u);
+    ASSERT_EQ(r.fields[0].text, std::to_string(n));
+    ASSERT_EQ(r.fields[1].isNull(), n % 2 == 1);
+  }
+  EXPECT_EQ(source->bytesRead(), 7);
+  try {
+    source->next();
+    FAIL() << "the source's error must come out";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.line(), kPrefetchRecords + 1);
   }
 }
 
