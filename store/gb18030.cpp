@@ -32,11 +32,61 @@ Gb18030::Gb18030() {
 
 Gb18030::~Gb18030() = default;
 
+// GB18030 has no state between characters, so a text's form is its
+// characters' forms one after another; each character is asked of ICU once.
+// Anything but well-formed UTF-8 of the BMP goes to ICU whole, which decides.
 bool Gb18030::encode(std::string_view utf8, std::string& out) {
   if (isAscii(utf8)) {
     out.append(utf8);
     return true;
   }
+  const std::size_t start = out.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++p;
+      continue;
+    }
+    char32_t c;
+    if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      c = static_cast<char32_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      c = static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0;  // overlong or a surrogate
+      p += 3;
+    } else {
+      c = 0;
+    }
+    if (c == 0 || !bmpCharacter(c, out)) {
+      out.resize(start);
+      return encodeWithIcu(utf8, out);
+    }
+  }
+  return true;
+}
+
+bool Gb18030::bmpCharacter(char32_t c, std::string& out) {
+  if (bmp_.empty()) bmp_.resize(0x10000);
+  Known& known = bmp_[c];
+  if (known.length == 0) {
+    char16_t unit = static_cast<char16_t>(c);
+    UErrorCode status = U_ZERO_ERROR;
+    char buffer[8];
+    ucnv_resetFromUnicode(converter_.get());
+    int32_t n = ucnv_fromUChars(converter_.get(), buffer, sizeof buffer, &unit, 1, &status);
+    if (U_FAILURE(status) || n < 1 || n > 4) return false;
+    std::copy(buffer, buffer + n, known.bytes.begin());
+    known.length = static_cast<std::uint8_t>(n);
+  }
+  out.append(known.bytes.data(), known.length);
+  return true;
+}
+
+bool Gb18030::encodeWithIcu(std::string_view utf8, std::string& out) {
   UErrorCode status = U_ZERO_ERROR;
   // UTF-16 never needs more units than UTF-8 has bytes.
   wide_.resize(utf8.size());

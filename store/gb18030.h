@@ -2,10 +2,13 @@
 // UTF-8 -> GB18030 (the superset of code page 936, so no character is lost),
 // and cutting GB18030 text only at character boundaries.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct UConverter;
 
@@ -29,8 +32,18 @@ class Gb18030 {
   struct Closer {
     void operator()(UConverter* c) const noexcept;
   };
+  // A character of the Basic Multilingual Plane as ICU encodes it, asked of
+  // ICU once per character; false when it has no GB18030 form.
+  bool bmpCharacter(char32_t c, std::string& out);
+  bool encodeWithIcu(std::string_view utf8, std::string& out);
+
   std::unique_ptr<UConverter, Closer> converter_;
   std::u16string wide_;  // reused between calls
+  struct Known {
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 0;  // 0: not asked yet
+  };
+  std::vector<Known> bmp_;  // by code point, filled as characters are met
 };
 
 // The longest prefix of GB18030 text that is at most maxBytes long and ends
