@@ -10,6 +10,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "fixed_width_reader.h"
+#include "insert_groups.h"
 #include "record_prefetch.h"
 #include "record_reader.h"
 #include "schema_ini.h"
@@ -136,12 +137,6 @@ void createTable(sqlite::Database& db, const std::string& table, const std::vect
   db.exec(sql + ")");
 }
 
-std::string insertSql(const std::string& table, std::size_t columns) {
-  std::string sql = "INSERT INTO " + sqlite::quoteIdentifier(table) + " VALUES (";
-  for (std::size_t i = 0; i < columns; ++i) sql += i ? ",?" : "?";
-  return sql + ")";
-}
-
 // A column the Schema.ini types converts by its rules, any other by the type its values decided.
 bool convertField(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
                   StoredValue& value) {
@@ -158,7 +153,7 @@ bool convertField(const Scan& scan, const std::vector<ColumnPlan>& plan, std::si
 std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextFormat& format, const Scan& scan,
                            const std::string& table, const std::vector<ColumnPlan>& plan,
                            const std::string& path, std::size_t maxFields, const ProgressReporter& progress) {
-  sqlite::Statement insert(db, insertSql(table, plan.size()));
+  InsertGroups insert(db, table, plan.size());
   TextDecoder decoder(file, scan.charset);
   auto source = openRecords(format, decoder, path, maxFields);
   if (format.header) source->next();
@@ -171,19 +166,12 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
       StoredValue& value = values[i];
       if (!convertField(scan, plan, i, record.fields[i], value))
         changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
-      const int index = static_cast<int>(i + 1);
-      switch (value.kind) {
-        case StoredValue::Kind::Null: break;  // reset() left it null
-        case StoredValue::Kind::Integer: insert.bindInt64(index, value.integer); break;
-        case StoredValue::Kind::Real: insert.bindDouble(index, value.real); break;
-        case StoredValue::Kind::Text: insert.bindTextNoCopy(index, value.text); break;
-      }
     }
-    insert.step();
-    insert.reset();
+    insert.add(values.data(), record.fields.size());
     if (++rows % kProgressEveryRecords == 0) progress.report(2, rows, source->bytesRead());
   }
   if (rows != scan.records) changedWhileRead(path);
+  insert.flush();
   progress.report(2, rows, source->bytesRead());
   return rows;
 }
