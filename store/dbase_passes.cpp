@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 #include "buffered_output.h"
@@ -121,28 +122,53 @@ PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::v
     }
   }
   if (plan.rowid.empty()) return plan;
-  std::int64_t rows = 0, first = 0, last = 0;
+  const std::string rowid = sqlite::quoteIdentifier(plan.rowid);
+  const std::string from = " FROM " + sqlite::quoteIdentifier(table);
+  std::uint64_t first = 0, span = 0;
   try {
-    std::string rowid = sqlite::quoteIdentifier(plan.rowid);
-    sqlite::Statement bounds(db, "SELECT count(*), min(" + rowid + "), max(" + rowid + ") FROM " +
-                                     sqlite::quoteIdentifier(table));
-    bounds.step();
-    rows = bounds.columnInt64(0);
-    first = bounds.columnInt64(1);
-    last = bounds.columnInt64(2);
+    // Apart, each is one look into the b-tree; together they would read the whole table.
+    sqlite::Statement low(db, "SELECT min(" + rowid + ")" + from);
+    sqlite::Statement high(db, "SELECT max(" + rowid + ")" + from);
+    low.step();
+    high.step();
+    if (low.columnType(0) == sqlite::ValueType::Integer) {
+      first = static_cast<std::uint64_t>(low.columnInt64(0));
+      span = static_cast<std::uint64_t>(high.columnInt64(0)) - first + 1;  // 0 when it spans every rowid
+    }
   } catch (const SqliteError&) {  // a table without rowids
-    plan.rowid.clear();
-    return plan;
   }
-  const std::size_t workers = workersFor(rows, kLeastRowsPerWorker);
-  if (workers < 2 || last - first + 1 != rows) {
+  const auto most = static_cast<std::uint64_t>(INT64_MAX);
+  const std::size_t workers = span == 0 ? 1 : workersFor(static_cast<std::int64_t>(std::min(span, most)), kLeastRowsPerWorker);
+  if (workers < 2) {
     plan.rowid.clear();
     return plan;
   }
   plan.ranges.clear();
-  const std::int64_t each = (rows + static_cast<std::int64_t>(workers) - 1) / static_cast<std::int64_t>(workers);
-  for (std::int64_t start = 0; start < rows; start += each)
-    plan.ranges.push_back({first + start, first + std::min(rows, start + each) - 1, start + 1});
+  const std::uint64_t each = span / workers + (span % workers != 0);
+  for (std::uint64_t start = 0; start < span; start += each) {
+    const std::uint64_t end = std::min(span, start + each);  // exclusive
+    plan.ranges.push_back({static_cast<std::int64_t>(first + start), static_cast<std::int64_t>(first + end - 1), 0});
+  }
+
+  // Where each range's first record stands in the table.
+  std::vector<std::int64_t> counts(plan.ranges.size());
+  std::vector<Task> tasks;
+  for (std::size_t r = 0; r < plan.ranges.size(); ++r) {
+    tasks.emplace_back([&, r](const StopSignal&) {
+      sqlite::Database own = sqlite::Database::open(db.path());
+      sqlite::Statement count(own, "SELECT count(*)" + from + " WHERE " + rowid + " BETWEEN ?1 AND ?2");
+      count.bindInt64(1, plan.ranges[r].firstRowid);
+      count.bindInt64(2, plan.ranges[r].lastRowid);
+      count.step();
+      counts[r] = count.columnInt64(0);
+    });
+  }
+  runTasks(tasks, nullptr);
+  std::int64_t before = 0;
+  for (std::size_t r = 0; r < plan.ranges.size(); ++r) {
+    plan.ranges[r].firstRow = before + 1;
+    before += counts[r];
+  }
   return plan;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The export's two passes over a working table: the survey that decides the
-// fields, and the pass that writes the records. A large table whose rowids
-// run without gaps (every imported table) is split into ranges of rowids that
-// worker threads read side by side, each through a connection of its own;
-// every record still lands exactly where a single pass would put it.
+// fields, and the pass that writes the records. A large table is split into
+// ranges of rowids that worker threads read side by side, each through a
+// connection of its own; every record still lands exactly where a single
+// pass in rowid order would put it.
 
 #include <cstdint>
 #include <string>
@@ -33,7 +33,8 @@ struct PassPlan {
   std::vector<RowRange> ranges;  // one when rowid is empty
 };
 
-// Ranges for a table that rowids address without gaps, else one plain pass.
+// Ranges of rowids with the position of each one's first record, or one
+// plain pass for a small table and one without rowids.
 PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::vector<std::string>& columns);
 
 struct Survey {

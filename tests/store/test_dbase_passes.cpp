@@ -1,7 +1,7 @@
 // A large table is exported in parts by several threads: the files must be
-// byte for byte those of one pass in table order, and an error in a later
-// part must name the same row. A table whose rowids have gaps takes one pass,
-// so the same rows with gaps give the reference.
+// byte for byte those of one pass in table order, with or without gaps in the
+// rowids, and an error in a later part must name the same row. A table
+// without rowids takes one pass, so the same rows there give the reference.
 
 #include <gtest/gtest.h>
 
@@ -30,14 +30,19 @@ TEST(ExportInParts, SameBytesAsOnePass) {
          " CASE WHEN i % 700 = 0 THEN substr(replace(hex(zeroblob(i % 1300)), '00', '备注'), 1, i % 1300) END"
          " FROM n;"
          "CREATE TABLE G(n INTEGER, d DECIMAL(9,2), t TEXT, m MEMO);"
-         "INSERT INTO G(rowid, n, d, t, m) SELECT rowid * 2, n, d, t, m FROM T;");
-  const std::string parts = ws.out() + "parts/", one = ws.out() + "one/";
-  EXPECT_EQ(exportFrom(ws, "T", parts), kRows);
-  EXPECT_EQ(exportFrom(ws, "G", one), kRows);
-  for (const char* name : {"T.dbf", "T.dbt"}) {
-    std::string a = readFile(parts + name), b = readFile(one + name);
-    EXPECT_GT(a.size(), 1000u) << name;
-    EXPECT_TRUE(a == b) << name << " differs";
+         "INSERT INTO G(rowid, n, d, t, m) SELECT rowid * 3 + (rowid > 70000) * 5000000, n, d, t, m FROM T;"
+         "CREATE TABLE W(n INTEGER PRIMARY KEY, d DECIMAL(9,2), t TEXT, m MEMO) WITHOUT ROWID;"
+         "INSERT INTO W SELECT * FROM T;");
+  const std::string one = ws.out() + "one/";
+  EXPECT_EQ(exportFrom(ws, "W", one), kRows);
+  for (const char* source : {"T", "G"}) {
+    const std::string parts = ws.out() + source + "/";
+    EXPECT_EQ(exportFrom(ws, source, parts), kRows);
+    for (const char* name : {"T.dbf", "T.dbt"}) {
+      std::string a = readFile(parts + name), b = readFile(one + name);
+      EXPECT_GT(a.size(), 1000u) << name;
+      EXPECT_TRUE(a == b) << source << ": " << name << " differs";
+    }
   }
 }
 
@@ -46,13 +51,13 @@ TEST(ExportInParts, AnErrorInALaterPartNamesTheSameRow) {
   ws.sql("CREATE TABLE T(s TEXT(5));"
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows) +
          ") INSERT INTO T SELECT CASE WHEN i IN (100000, 110000) THEN 'too long' ELSE 'ok' END FROM n;"
-         "CREATE TABLE G(s TEXT(5));"
-         "INSERT INTO G(rowid, s) SELECT rowid * 2, s FROM T;");
+         "CREATE TABLE W(s TEXT(5), k INTEGER PRIMARY KEY) WITHOUT ROWID;"
+         "INSERT INTO W SELECT s, rowid FROM T;");
   struct Seen {
     std::int64_t line = 0, column = 0;
     std::string problem, value;
   } seen[2];
-  const char* sources[2] = {"T", "G"};
+  const char* sources[2] = {"T", "W"};
   for (int i = 0; i < 2; ++i) {
     try {
       exportFrom(ws, sources[i], ws.out() + sources[i] + "/");
