@@ -2,14 +2,42 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "error.h"
 
 namespace store::sqlite {
 namespace {
 
+// What went wrong, in the user's words for the faults of the disk and the
+// file; SQLite's own text (statement errors) as it stands.
+std::string reasonOf(sqlite3* db, int code) {
+  std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  const int system = db ? sqlite3_system_errno(db) : 0;
+  const int extended = db ? sqlite3_extended_errcode(db) : code;
+  switch (code & 0xFF) {
+    case SQLITE_FULL: return "磁盘空间不足（" + detail + "）";
+    case SQLITE_IOERR:
+      if (system == EFBIG) return "文件超过了允许的大小（" + detail + "）";
+      if (system == ENOSPC || system == EDQUOT) return "磁盘空间不足（" + detail + "）";
+      // SQLite often loses the errno of a failed write; a write fails mostly for want of room.
+      if (extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC || extended == SQLITE_IOERR_TRUNCATE)
+        return "写入磁盘失败，磁盘空间不足或文件超过了允许的大小（" + detail + "）";
+      return "读写磁盘出错（" + detail + "）";
+    case SQLITE_CANTOPEN: return "无法打开文件（" + detail + "）";
+    case SQLITE_PERM:
+    case SQLITE_READONLY: return "没有写入权限（" + detail + "）";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "文件已损坏或不是工作数据库（" + detail + "）";
+    case SQLITE_NOMEM: return "内存不足（" + detail + "）";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "数据库正被另一个程序使用（" + detail + "）";
+    default: return detail;
+  }
+}
+
 [[noreturn]] void raise(sqlite3* db, int code, const std::string& what) {
-  std::string message = what + "：" + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-  throw SqliteError(message, db ? sqlite3_extended_errcode(db) : code);
+  throw SqliteError(what + "：" + reasonOf(db, code), db ? sqlite3_extended_errcode(db) : code);
 }
 
 // The working database is scratch: it is rebuilt from the text file on every
@@ -56,9 +84,8 @@ void Database::exec(const std::string& sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errstr(rc);
-    sqlite3_free(message);
-    throw SqliteError("工作数据库“" + path_ + "”执行失败：" + text, rc);
+    sqlite3_free(message);  // the connection keeps the same text for reasonOf
+    raise(db_.get(), rc, "工作数据库“" + path_ + "”执行失败");
   }
 }
 
@@ -72,7 +99,7 @@ bool Database::tableExists(const std::string& name) const {
 
 void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
 
-Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()) {
+Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()), path_(db.path()) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   stmt_.reset(raw);
@@ -81,7 +108,7 @@ Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()
 
 Statement::~Statement() = default;
 
-void Statement::fail(int code) const { raise(db_, code, "工作数据库操作失败"); }
+void Statement::fail(int code) const { raise(db_, code, "工作数据库“" + path_ + "”操作失败"); }
 
 void Statement::check(int code) const {
   if (code != SQLITE_OK) fail(code);

@@ -76,7 +76,8 @@ class Statement {
   [[noreturn]] void fail(int code) const;
   void check(int code) const;
   std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
-  sqlite3* db_;  // for error messages; owned by the Database
+  sqlite3* db_;       // for error messages; owned by the Database
+  std::string path_;  // the database's file, named in error messages
 };
 
 // Rolls back in its destructor unless commit() ran.

@@ -122,6 +122,22 @@ TEST(Faults, ProgramFolderThatCannotBeWrittenFailsTheFirstImport) {
   EXPECT_TRUE(namesIn(program.folder()).empty());
 }
 
+// The working database cannot grow (a full disk in the program folder): the
+// import fails naming it, and the source is left exactly as it was.
+TEST(Faults, WorkingDatabaseThatCannotGrowFailsTheImport) {
+  TempDir program, source;
+  std::string text;
+  for (int i = 1; i <= 40000; ++i) text += "00" + std::to_string(i) + ",张三,1500.50\n";
+  std::string path = source.write("list.txt", text);
+  ChildOutcome out = runInChild({.fileSizeBytes = 256 * 1024}, [&] {
+    return std::to_string(importInto(program.folder(), "list", source.folder(), "list.txt"));
+  });
+  ASSERT_EQ(out.kind, Kind::EngineError) << kindName(out.kind) << " " << out.text;
+  EXPECT_TRUE(mentions(out.text, workingDatabasePath(program.folder()))) << out.text;
+  EXPECT_TRUE(mentions(out.text, "写入磁盘失败")) << out.text;
+  EXPECT_EQ(readFile(path), text);
+}
+
 TEST(Faults, NoReplaceMoveRefusesATargetThatAppearedMeanwhile) {
   TempDir dir;
   std::string target = dir.file("list.dbf");
