@@ -14,14 +14,17 @@ class BufferedOutput {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
 
-  explicit BufferedOutput(fs::File& file) : file_(file) { buffer_.reserve(kCapacity); }
+  explicit BufferedOutput(fs::File& file) : file_(file) { buffer_.reserve(capacity_); }
   // Writes from an absolute offset on, leaving the file's position alone, so
   // several threads can each fill their own part of one file.
-  BufferedOutput(fs::File& file, std::int64_t offset) : file_(file), at_(offset) { buffer_.reserve(kCapacity); }
+  BufferedOutput(fs::File& file, std::int64_t offset, std::size_t capacity = kCapacity)
+      : file_(file), at_(offset), capacity_(capacity) {
+    buffer_.reserve(capacity_);
+  }
 
   void write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kCapacity) flush();
-    if (bytes.size() >= kCapacity) {
+    if (buffer_.size() + bytes.size() > capacity_) flush();
+    if (bytes.size() >= capacity_) {
       put(bytes.data(), bytes.size());
     } else {
       buffer_.append(bytes);
@@ -47,6 +50,7 @@ class BufferedOutput {
 
   fs::File& file_;
   std::int64_t at_ = -1;  // where the next write goes; -1: at the file's position
+  std::size_t capacity_ = kCapacity;
   std::string buffer_;
   std::int64_t written_ = 0;
 };

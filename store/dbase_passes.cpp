@@ -19,8 +19,18 @@ namespace {
 
 constexpr std::int64_t kLeastRowsPerWorker = 50000;  // below this a thread costs more than it saves
 constexpr std::int64_t kCountEvery = 4096;           // rows between looks at the stop signal and the counter
+constexpr int kPartCacheKiB = 256;                   // page cache of a part's connection
+constexpr std::size_t kPartBufferBytes = 256 << 10;  // output buffer of a part
 const char* const kRowsChanged = "导出过程中工作表的记录数发生了变化，已放弃导出";
 const char* const kDataChanged = "导出过程中工作表的数据发生了变化，已放弃导出";
+
+// A part's connection reads its range once, front to back: a page is never
+// wanted twice, so a small page cache keeps eight parts within the memory of one.
+sqlite::Database openPartConnection(const sqlite::Database& shared) {
+  sqlite::Database db = sqlite::Database::open(shared.path());
+  db.exec("PRAGMA cache_size=-" + std::to_string(kPartCacheKiB));
+  return db;
+}
 
 // Reads one range: its own connection and snapshot when the plan has several.
 class RangeReader {
@@ -28,7 +38,7 @@ class RangeReader {
   RangeReader(sqlite::Database& shared, const PassPlan& plan, std::size_t index) {
     sqlite::Database* db = &shared;
     if (plan.ranges.size() > 1) {
-      own_.emplace(sqlite::Database::open(shared.path()));
+      own_.emplace(openPartConnection(shared));
       db = &*own_;
       snapshot_.emplace(*db);
     }
@@ -155,7 +165,7 @@ PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::v
   std::vector<Task> tasks;
   for (std::size_t r = 0; r < plan.ranges.size(); ++r) {
     tasks.emplace_back([&, r](const StopSignal&) {
-      sqlite::Database own = sqlite::Database::open(db.path());
+      sqlite::Database own = openPartConnection(db);
       sqlite::Statement count(own, "SELECT count(*)" + from + " WHERE " + rowid + " BETWEEN ?1 AND ?2");
       count.bindInt64(1, plan.ranges[r].firstRowid);
       count.bindInt64(2, plan.ranges[r].lastRowid);
@@ -228,7 +238,7 @@ void writeRecords(sqlite::Database& db, const PassPlan& plan, const Survey& surv
     tasks.emplace_back([&, r](const StopSignal& stop) {
       RangeReader reader(db, plan, r);
       const std::int64_t firstRow = plan.ranges[r].firstRow;
-      BufferedOutput out(dbf, header + (firstRow - 1) * length);
+      BufferedOutput out(dbf, header + (firstRow - 1) * length, kPartBufferBytes);
       std::optional<MemoWriter> memo;
       if (dbt) memo.emplace(*dbt, firstBlock[r], firstBlock[r + 1]);
       RecordWriter writer(fields, out, memo ? &*memo : nullptr, file);

@@ -9,6 +9,7 @@
 namespace store::dbase {
 namespace {
 
+constexpr std::size_t kPartBufferBytes = 256 << 10;  // several parts are written at once: keep each small
 constexpr std::size_t kNameOffset = 8;
 constexpr std::size_t kNameBytes = 8;
 constexpr std::size_t kBlockSizeOffset = 20;
@@ -36,7 +37,7 @@ MemoWriter::MemoWriter(fs::File& file, std::string_view tableName) : file_(file)
 }
 
 MemoWriter::MemoWriter(fs::File& file, std::uint32_t firstBlock, std::uint32_t endBlock)
-    : file_(file), out_(file, firstBlock * kMemoBlockBytes), nextBlock_(firstBlock), endBlock_(endBlock) {
+    : file_(file), out_(file, firstBlock * kMemoBlockBytes, kPartBufferBytes), nextBlock_(firstBlock), endBlock_(endBlock) {
   padding_.assign(static_cast<std::size_t>(kMemoBlockBytes), '\0');
 }
 
