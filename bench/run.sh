@@ -29,8 +29,9 @@ done
 echo "== 构建（Release）：$build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTXT2DBF_BENCH=ON >/dev/null
 targets=(txt2dbf-cli)
+known=$(cmake --build "$build" --target help)
 for t in bench_engine bench_preview; do
-  cmake --build "$build" --target help | grep -qw "$t" && targets+=("$t")
+  grep -qw "$t" <<<"$known" && targets+=("$t")
 done
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}" >/dev/null
 cli=$build/bin/txt2dbf-cli
