@@ -104,14 +104,12 @@ class Cursor {
     pos_ = close + 1;
     return true;
   }
-  // The rest of the text, trimmed, without a trailing ";".
+  // The rest of the text exactly: a file name may end in a space, and
+  // trimming it would read a different file than the one chosen.
   std::string rest() {
     std::string_view r = text_.substr(pos_);
-    std::size_t b = 0, e = r.size();
-    while (b < e && isSpace(r[b])) ++b;
-    while (e > b && (isSpace(r[e - 1]) || r[e - 1] == ';')) --e;
     pos_ = text_.size();
-    return std::string(r.substr(b, e - b));
+    return std::string(r);
   }
 
  private:

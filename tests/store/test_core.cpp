@@ -165,3 +165,22 @@ TEST(ImportNames, DerivedAndAccepted) {
   EXPECT_TRUE(isAcceptableFolder("/home/张三/data 2024/"));
   for (const char* bad : {"/it's/", "/a;b/", "/a]b/"}) EXPECT_FALSE(isAcceptableFolder(bad)) << bad;
 }
+
+TEST(StatementForms, TheImportReadsTheFileNamedToTheLastCharacter) {
+  auto st = std::get<TextImportStatement>(
+      parseStatement("Select * Into a From [Text;HDR=No;FMT=Delimited;Database=/d/].a.txt "));
+  EXPECT_EQ(st.fileName, "a.txt ");
+
+  TempDir dir;
+  dir.write("a.txt", "wrong\n");
+  dir.write("a.txt ", "right\n");
+  Catalog().create(creationString(dir.folder()));
+  Connection con;
+  con.setConnectionString(workingConnectionString(dir.folder()));
+  EXPECT_EQ(con.execute("Select * Into a From [Text;HDR=No;FMT=Delimited;Database=" + dir.folder() + "].a.txt "), 1);
+  Query q;
+  q.setConnectionString(workingConnectionString(dir.folder()));
+  q.setSql("select * from a");
+  q.open();
+  EXPECT_EQ(std::get<std::string>(q.fetch(0, 1).at(0).at(0)), "right");
+}
