@@ -13,3 +13,6 @@ ctest --test-dir "$top/build-asan" -L engine -j "$jobs" --output-on-failure
 build_tree build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTXT2DBF_FUZZ=ON -DTXT2DBF_SANITIZE=ON \
   -DTXT2DBF_BUILD_UI=OFF -DTXT2DBF_BENCH=OFF
 ctest --test-dir "$top/build-fuzz" -L fuzz -j 2 --output-on-failure
+for log in "$top"/build-fuzz/fuzz/work/*/log; do
+  echo "fuzz_$(basename "$(dirname "$log")"): $(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') executions"
+done
