@@ -36,16 +36,6 @@ using Cell = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 const char* const kTypes[] = {"INTEGER", "DOUBLE", "DATE", "TEXT", "MEMO", "LOGICAL", "", "VARCHAR(5)"};
 
-// One folder for the whole run, on tmpfs when there is one.
-const std::string& outFolder() {
-  static const std::string folder = [] {
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string f = base + "/txt2dbf-fuzz-" + std::to_string(::getpid()) + "/";
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
 
 std::string declaredType(FuzzedDataProvider& in, int& textWidth) {
   textWidth = 0;
@@ -196,9 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const std::string dbf = outFolder() + "T.dbf", dbt = outFolder() + "T.dbt";
+  const std::string dbf = fuzzing::scratchFolder() + "T.dbf", dbt = fuzzing::scratchFolder() + "T.dbt";
   try {
-    dbase::exportTable(db, {"t", outFolder(), "T", false}, {});
+    dbase::exportTable(db, {"t", fuzzing::scratchFolder(), "T", false}, {});
   } catch (const Error&) {
     require(refusable);
     require(!std::filesystem::exists(dbf) && !std::filesystem::exists(dbt));

@@ -1,10 +1,12 @@
 #pragma once
-// The fuzz input as a file the engine can open by path, kept in memory.
+// The fuzz input as a file the engine can open by path, kept in memory, and
+// a scratch folder for the files the engine names itself.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,25 @@ class MemoryFile {
  private:
   int fd_;
 };
+
+// A folder of this process's own for files the engine writes or reads by
+// name, on tmpfs when there is one; removed when the fuzzer ends normally.
+inline const std::string& scratchFolder() {
+  struct Folder {
+    std::string path;
+    Folder() {
+      std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+      path = base + "/txt2dbf-fuzz-" + std::to_string(::getpid()) + "/";
+      std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
 
 inline void require(bool condition) {
   if (!condition) std::abort();

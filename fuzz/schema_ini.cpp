@@ -23,15 +23,6 @@ using fuzzing::require;
 
 namespace {
 
-const std::string& folder() {
-  static const std::string f = [] {
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string path = base + "/txt2dbf-fuzz-schema-" + std::to_string(::getpid()) + "/";
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return f;
-}
 
 void put(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,27 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t split = input.find('\0');
   std::string_view schema = input.substr(0, split);
   std::string_view text = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
-  put(folder() + "Schema.ini", schema);
-  put(folder() + "data.txt", text);
+  put(fuzzing::scratchFolder() + "Schema.ini", schema);
+  put(fuzzing::scratchFolder() + "data.txt", text);
 
   try {
-    std::optional<text::TextFormat> format = text::schemaFormatFor(folder(), "data.txt");
+    std::optional<text::TextFormat> format = text::schemaFormatFor(fuzzing::scratchFolder(), "data.txt");
     if (format) {
-      require(format->schemaPath == folder() + "Schema.ini");
+      require(format->schemaPath == fuzzing::scratchFolder() + "Schema.ini");
       for (const auto& column : format->columns) require(!column.name.empty() && column.width >= 0);
     }
   } catch (const FileError& e) {
-    require(e.file() == folder() + "Schema.ini");
+    require(e.file() == fuzzing::scratchFolder() + "Schema.ini");
     return 0;
   }
 
   sqlite::Database db = sqlite::Database::openMemory();
   try {
-    std::int64_t rows = text::importFile(db, {"t", folder(), "data.txt", false}, {});
+    std::int64_t rows = text::importFile(db, {"t", fuzzing::scratchFolder(), "data.txt", false}, {});
     sqlite::Statement count(db, "SELECT count(*) FROM t");
     require(count.step() && count.columnInt64(0) == rows);
   } catch (const FileError& e) {
-    require(e.file() == folder() + "data.txt" || e.file() == folder() + "Schema.ini");
+    require(e.file() == fuzzing::scratchFolder() + "data.txt" || e.file() == fuzzing::scratchFolder() + "Schema.ini");
   }
   return 0;
 }
