@@ -7,6 +7,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "gb18030_to_utf8.h"
+#include "text_util.h"
 #include "utf8_write.h"
 
 namespace store::text {
@@ -39,22 +40,14 @@ Scan scanUtf8(const unsigned char* s, std::size_t n, std::size_t& valid) noexcep
       ++i;
       continue;
     }
-    std::size_t len;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) { len = 3; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) { len = 3; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) { len = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) { len = 4; hi = 0x8F; }
-    else {
+    const Utf8Lead lead = utf8Lead(c);
+    const std::size_t len = lead.length;
+    if (len == 0) {
       valid = i;
       return Scan::Invalid;
     }
     std::size_t have = std::min(len, n - i);
-    bool good = have < 2 || (s[i + 1] >= lo && s[i + 1] <= hi);
+    bool good = have < 2 || (s[i + 1] >= lead.low && s[i + 1] <= lead.high);
     for (std::size_t k = 2; good && k < have; ++k) good = s[i + k] >= 0x80 && s[i + k] <= 0xBF;
     if (!good || have < len) {
       valid = i;
