@@ -27,7 +27,7 @@ for tool in hyperfine ogr2ogr iconv /usr/bin/time /usr/bin/python3; do
 done
 
 echo "== 构建（Release）：$build"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTXT2DBF_BENCH=ON >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTXT2DBF_BENCH=ON -DTXT2DBF_BUILD_UI=ON >/dev/null
 targets=(txt2dbf-cli)
 known=$(cmake --build "$build" --target help)
 for t in bench_engine bench_preview; do
@@ -77,7 +77,7 @@ micro=()
 for t in bench_engine bench_preview; do
   [ -x "$build/bin/$t" ] || continue
   echo "== 微基准：$t"
-  TXT2DBF_BENCH_CORPUS=$corpus/c${sizes[0]}.txt "$build/bin/$t" --benchmark_out="$out/$t.json" --benchmark_out_format=json >/dev/null
+  QT_QPA_PLATFORM=offscreen TXT2DBF_BENCH_CORPUS=$corpus/c${sizes[0]}.txt "$build/bin/$t" --benchmark_out="$out/$t.json" --benchmark_out_format=json >/dev/null
   micro+=("$out/$t.json")
 done
 
