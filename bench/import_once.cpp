@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     std::int64_t rows = connection.execute("Select * Into " + table + " From [Text;HDR=No;FMT=Delimited;Database=" +
                                            folder + "]." + name);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%lld rows in %.3f s: %.0f rows/s\n", static_cast<long long>(rows), seconds, rows / seconds);
+    std::printf("%lld rows in %.3f s: %.0f rows/s\n", static_cast<long long>(rows), seconds,
+                static_cast<double>(rows) / seconds);
   } catch (const store::Error& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;

@@ -11,7 +11,6 @@
 #include "file_system.h"
 #include "memo_file.h"
 #include "sqlite.h"
-#include "text_util.h"
 #include "worker_threads.h"
 
 namespace store::dbase {
@@ -24,12 +23,8 @@ constexpr std::size_t kPartBufferBytes = 256 << 10;  // output buffer of a part
 const char* const kRowsChanged = "导出过程中工作表的记录数发生了变化，已放弃导出";
 const char* const kDataChanged = "导出过程中工作表的数据发生了变化，已放弃导出";
 
-// A part's connection reads its range once, front to back: a page is never
-// wanted twice, so a small page cache keeps eight parts within the memory of one.
 sqlite::Database openPartConnection(const sqlite::Database& shared) {
-  sqlite::Database db = sqlite::Database::open(shared.path());
-  db.exec("PRAGMA cache_size=-" + std::to_string(kPartCacheKiB));
-  return db;
+  return openSideConnection(shared, kPartCacheKiB);
 }
 
 // Reads one range: its own connection and snapshot when the plan has several.
@@ -122,64 +117,10 @@ void merge(ColumnSurvey& into, const ColumnSurvey& part) {
 }  // namespace
 
 PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::vector<std::string>& columns) {
-  PassPlan plan{table, {}, {RowRange{}}};
-  for (const char* name : {"rowid", "_rowid_", "oid"}) {
-    bool hidden = std::any_of(columns.begin(), columns.end(),
-                              [&](const std::string& c) { return equalsIgnoreCase(c, name); });
-    if (!hidden) {
-      plan.rowid = name;
-      break;
-    }
-  }
-  if (plan.rowid.empty()) return plan;
-  const std::string rowid = sqlite::quoteIdentifier(plan.rowid);
-  const std::string from = " FROM " + sqlite::quoteIdentifier(table);
-  std::uint64_t first = 0, span = 0;
-  try {
-    // Apart, each is one look into the b-tree; together they would read the whole table.
-    sqlite::Statement low(db, "SELECT min(" + rowid + ")" + from);
-    sqlite::Statement high(db, "SELECT max(" + rowid + ")" + from);
-    low.step();
-    high.step();
-    if (low.columnType(0) == sqlite::ValueType::Integer) {
-      first = static_cast<std::uint64_t>(low.columnInt64(0));
-      span = static_cast<std::uint64_t>(high.columnInt64(0)) - first + 1;  // 0 when it spans every rowid
-    }
-  } catch (const SqliteError&) {  // a table without rowids
-  }
-  const auto most = static_cast<std::uint64_t>(INT64_MAX);
-  const std::size_t workers = span == 0 ? 1 : workersFor(static_cast<std::int64_t>(std::min(span, most)), kLeastRowsPerWorker);
-  if (workers < 2) {
-    plan.rowid.clear();
-    return plan;
-  }
-  plan.ranges.clear();
-  const std::uint64_t each = span / workers + (span % workers != 0);
-  for (std::uint64_t start = 0; start < span; start += each) {
-    const std::uint64_t end = std::min(span, start + each);  // exclusive
-    plan.ranges.push_back({static_cast<std::int64_t>(first + start), static_cast<std::int64_t>(first + end - 1), 0});
-  }
-
-  // Where each range's first record stands in the table.
-  std::vector<std::int64_t> counts(plan.ranges.size());
-  std::vector<Task> tasks;
-  for (std::size_t r = 0; r < plan.ranges.size(); ++r) {
-    tasks.emplace_back([&, r](const StopSignal&) {
-      sqlite::Database own = openPartConnection(db);
-      sqlite::Statement count(own, "SELECT count(*)" + from + " WHERE " + rowid + " BETWEEN ?1 AND ?2");
-      count.bindInt64(1, plan.ranges[r].firstRowid);
-      count.bindInt64(2, plan.ranges[r].lastRowid);
-      count.step();
-      counts[r] = count.columnInt64(0);
-    });
-  }
-  runTasks(tasks, nullptr);
-  std::int64_t before = 0;
-  for (std::size_t r = 0; r < plan.ranges.size(); ++r) {
-    plan.ranges[r].firstRow = before + 1;
-    before += counts[r];
-  }
-  return plan;
+  RowPlan rows = planRowRanges(db, table, columns, kLeastRowsPerWorker);
+  // A small table, or one without a visible rowid, is read in one plain pass.
+  if (rows.ranges.size() < 2) return PassPlan{table, {}, {RowRange{}}};
+  return PassPlan{table, std::move(rows.rowid), std::move(rows.ranges)};
 }
 
 std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys, const std::vector<Field>& fields) noexcept {

@@ -11,6 +11,7 @@
 
 #include "dbase_layout.h"
 #include "engine.h"
+#include "row_ranges.h"
 
 namespace store::fs {
 class File;
@@ -20,12 +21,6 @@ class Database;
 }
 
 namespace store::dbase {
-
-struct RowRange {
-  std::int64_t firstRowid = 0;  // inclusive
-  std::int64_t lastRowid = 0;   // inclusive
-  std::int64_t firstRow = 1;    // 1-based position of its first record in the table
-};
 
 struct PassPlan {
   std::string table;

@@ -4,12 +4,15 @@
 #include "dbase_driver.h"
 #include "error.h"
 #include "file_system.h"
+#include "row_ranges.h"
 #include "sqlite.h"
 #include "statement.h"
 #include "text_driver.h"
 
 namespace store {
 namespace {
+
+constexpr std::int64_t kLeastRowsPerCountThread = 100000;  // below this one scan is quicker than threads
 
 // An empty file is already a valid SQLite database; writing its header now
 // makes it one on disk, so a second create sees a real database file.
@@ -102,20 +105,32 @@ void Query::open() {
 
   std::string quoted = sqlite::quoteIdentifier(select->table);
   std::vector<Field> fields;
+  std::vector<std::string> names;
   {
     sqlite::Statement st(*db, "SELECT * FROM " + quoted + " LIMIT 0");
-    for (int i = 0; i < st.columnCount(); ++i)
+    for (int i = 0; i < st.columnCount(); ++i) {
       fields.push_back({st.columnName(i), parseDeclaredType(st.columnDeclaredType(i))});
+      names.push_back(fields.back().name);
+    }
   }
-  sqlite::Statement count(*db, "SELECT count(*), min(rowid), max(rowid) FROM " + quoted);
-  count.step();
-  std::int64_t rows = count.columnInt64(0);
+  // Counted range by range on several threads: one scan of a million rows
+  // would hold the window up for the better part of a tenth of a second.
+  RowPlan plan = planRowRanges(*db, select->table, names, kLeastRowsPerCountThread);
+  std::int64_t rows = plan.rows;
   std::optional<std::int64_t> first;
-  // Imported tables have rowids 1..n; then a window starts by rowid, which
-  // stays fast at the end of a million rows where OFFSET would scan them all.
-  if (rows > 0 && count.columnInt64(2) - count.columnInt64(1) + 1 == rows) first = count.columnInt64(1);
-  if (rows == 0) first = 1;
+  if (plan.rowid.empty()) {
+    sqlite::Statement count(*db, "SELECT count(*) FROM " + quoted);
+    count.step();
+    rows = count.columnInt64(0);
+  } else if (rows == 0) {
+    first = 1;
+  } else if (plan.maxRowid - plan.minRowid + 1 == rows) {
+    // Imported tables have rowids 1..n; then a window starts by rowid, which
+    // stays fast at the end of a million rows where OFFSET would scan them all.
+    first = plan.minRowid;
+  }
 
+  rowid_ = plan.rowid;
   table_ = select->table;
   db_ = std::move(db);
   fields_ = std::move(fields);
@@ -129,6 +144,7 @@ void Query::close() noexcept {
   fields_.clear();
   recordCount_ = 0;
   firstRowid_.reset();
+  rowid_.clear();
   active_ = false;
 }
 
@@ -138,12 +154,13 @@ std::vector<Row> Query::fetch(std::int64_t first, std::int64_t count) {
   count = std::min(count, recordCount_ - first);
   std::string quoted = sqlite::quoteIdentifier(table_);
   std::unique_ptr<sqlite::Statement> st;
+  const std::string order = rowid_.empty() ? std::string() : " ORDER BY " + sqlite::quoteIdentifier(rowid_);
   if (firstRowid_) {
     st = std::make_unique<sqlite::Statement>(
-        *db_, "SELECT * FROM " + quoted + " WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2");
+        *db_, "SELECT * FROM " + quoted + " WHERE " + sqlite::quoteIdentifier(rowid_) + " >= ?1" + order + " LIMIT ?2");
     st->bindInt64(1, *firstRowid_ + first);
   } else {
-    st = std::make_unique<sqlite::Statement>(*db_, "SELECT * FROM " + quoted + " ORDER BY rowid LIMIT ?2 OFFSET ?1");
+    st = std::make_unique<sqlite::Statement>(*db_, "SELECT * FROM " + quoted + order + " LIMIT ?2 OFFSET ?1");
     st->bindInt64(1, first);
   }
   st->bindInt64(2, count);

@@ -104,6 +104,7 @@ class Query {
   std::unique_ptr<sqlite::Database> db_;
   std::vector<Field> fields_;
   std::int64_t recordCount_ = 0;
+  std::string rowid_;                       // a name of the rowid no column hides; empty: none
   std::optional<std::int64_t> firstRowid_;  // set when rowids run without gaps
   bool active_ = false;
 };

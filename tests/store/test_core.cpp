@@ -184,3 +184,37 @@ TEST(StatementForms, TheImportReadsTheFileNamedToTheLastCharacter) {
   q.open();
   EXPECT_EQ(std::get<std::string>(q.fetch(0, 1).at(0).at(0)), "right");
 }
+
+// The count and the windows must hold whatever the rowids look like: many
+// (counted on several threads), with gaps, or hidden behind a column's name.
+TEST(Query, ExactOverAnyRowids) {
+  TempDir dir;
+  Catalog().create(creationString(dir.folder()));
+  {
+    auto db = sqlite::Database::open(workingDatabasePath(dir.folder()));
+    db.exec("CREATE TABLE many (F1 INTEGER)");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<450001) "
+            "INSERT INTO many SELECT i FROM n");
+    db.exec("DELETE FROM many WHERE F1 % 100000 = 7");  // gaps: windows can no longer start by rowid
+    db.exec("CREATE TABLE hidden (rowid TEXT, _rowid_ TEXT, oid TEXT)");
+    db.exec("INSERT INTO hidden VALUES ('c','x','y'), ('a','x','y'), ('b','x','y')");
+  }
+  Query q;
+  q.setConnectionString(workingConnectionString(dir.folder()));
+  q.setSql("select * from many");
+  q.open();
+  EXPECT_EQ(q.recordCount(), 450001 - 5);
+  auto tail = q.fetch(q.recordCount() - 2, 5);
+  ASSERT_EQ(tail.size(), 2u);
+  EXPECT_EQ(std::get<std::int64_t>(tail[0][0]), 450000);
+  EXPECT_EQ(std::get<std::int64_t>(q.fetch(7, 1).at(0).at(0)), 9);
+  q.close();
+
+  q.setSql("select * from hidden");
+  q.open();
+  EXPECT_EQ(q.recordCount(), 3);
+  auto rows = q.fetch(0, 3);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(std::get<std::string>(rows[0][0]), "c");
+  EXPECT_EQ(std::get<std::string>(rows[2][0]), "b");
+}
