@@ -40,23 +40,30 @@ std::string cut(const std::string& gbName, std::size_t maxBytes) {
 std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
                                     const std::string& file) {
   std::vector<std::string> full(columns.size());
+  std::vector<bool> ownName(columns.size(), false);  // the column's whole name, neither cut nor made up
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!gb.encode(columns[i], full[i]))
       throw FileError(file, "列名不是有效的 UTF-8 文本，无法转换为 GB18030", 0,
                       static_cast<std::int64_t>(i + 1));
     // A NUL would end the name early in the descriptor.
     full[i] = full[i].substr(0, full[i].find('\0'));
+    ownName[i] = !full[i].empty() && full[i].size() <= kMaxNameBytes;
     if (full[i].empty()) full[i] = "F" + std::to_string(i + 1);
   }
 
   NameKeys keys(gb);
   std::vector<std::string> names(columns.size());
   std::vector<bool> clash(columns.size(), false);
-  // First every name as cut, so a suffix never takes a name a later column keeps.
+  // Whole names are claimed before cut or made-up ones, so a field is never
+  // given another column's exact name; then every name as cut, so a suffix
+  // never takes a name a later column keeps.
   std::set<std::u16string> taken;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    names[i] = cut(full[i], kMaxNameBytes);
-    clash[i] = !taken.insert(keys.key(names[i])).second;
+  for (bool whole : {true, false}) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (ownName[i] != whole) continue;
+      names[i] = cut(full[i], kMaxNameBytes);
+      clash[i] = !taken.insert(keys.key(names[i])).second;
+    }
   }
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!clash[i]) continue;

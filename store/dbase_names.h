@@ -11,10 +11,10 @@ namespace store::dbase {
 
 inline constexpr std::size_t kMaxNameBytes = 10;
 
-// One GB18030 name per column, in order. A name that cutting made equal to
-// an earlier one gets the lowest free numeric suffix ("客户名称1"); an empty
-// name becomes F<n> after its column. Fails, naming the file and the column,
-// when a name is not valid UTF-8.
+// One GB18030 name per column, in order. A name that fits whole is kept; a
+// name that cutting made equal to another gets the lowest free numeric suffix
+// ("客户名称1"); an empty name becomes F<n> after its column. Fails, naming the
+// file and the column, when a name is not valid UTF-8.
 std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
                                     const std::string& file);
 

@@ -71,6 +71,10 @@ std::vector<ExportCase> exportCases() {
        " \"ABCDEFGHIJxx\" INTEGER, \"a工资表格式化\" INTEGER, \"\" INTEGER); INSERT INTO T VALUES(1,2,3,4,5,6);",
        "客户名称编:N:1:0 客户名称1:N:1:0 abcdefghij:N:1:0 ABCDEFGHI1:N:1:0 a工资表格:N:1:0 F6:N:1:0",
        {}, "[1, 2, 3, 4, 5, 6]\n"},
+      // A name that fits is never given to another column, whether cut or made up before it.
+      {"WholeNamesKeptBeforeCutOnes",
+       "CREATE TABLE T(abcdefghij1 INTEGER, abcdefghij INTEGER, \"\" INTEGER, F3 INTEGER); INSERT INTO T VALUES(1,2,3,4);",
+       "abcdefghi1:N:1:0 abcdefghij:N:1:0 F31:N:1:0 F3:N:1:0", {}, "[1, 2, 3, 4]\n"},
   };
 
   // Twenty texts of 250 bytes make a 5001-byte record: the five leftmost of
