@@ -46,7 +46,7 @@ ColumnType parseDeclaredType(std::string_view declared) {
     type.kind = ColumnKind::Double;
   } else if (d == "date") {
     type.kind = ColumnKind::Date;
-  } else if (d == "memo") {
+  } else if (d == "memo" || d == "longtext") {
     type.kind = ColumnKind::Memo;
   } else if (d == "logical") {
     type.kind = ColumnKind::Logical;
@@ -69,7 +69,8 @@ std::string declaredTypeName(const ColumnType& type) {
       return "DECIMAL(" + std::to_string(type.precision) + "," + std::to_string(type.scale) + ")";
     case ColumnKind::Double: return "DOUBLE";
     case ColumnKind::Date: return "DATE";
-    case ColumnKind::Memo: return "MEMO";
+    // Not "MEMO": SQLite gives that NUMERIC affinity, which would store a memo of "007" as 7.
+    case ColumnKind::Memo: return "LONGTEXT";
     case ColumnKind::Logical: return "LOGICAL";
     case ColumnKind::Text: break;
   }

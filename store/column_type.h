@@ -16,7 +16,7 @@ enum class ColumnKind {
   Double,   // DOUBLE: binary floating point, shown in its shortest round-trip form
   Date,     // DATE: 'YYYY-MM-DD' text
   Text,     // TEXT or TEXT(n): UTF-8 text; n fixes the dBASE width when given
-  Memo,     // MEMO: text always kept in the memo file
+  Memo,     // LONGTEXT (MEMO read too): text always kept in the memo file
   Logical,  // LOGICAL: 1 or 0
 };
 

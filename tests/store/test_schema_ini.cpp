@@ -79,8 +79,8 @@ const SchemaCase kCases[] = {
      "Col7=g Double\nCol8=h DateTime\nCol9=i Text\nCol10=j Memo\nCol11=k char width 3\nCol12=l FLOAT\n"
      "Col13=m Integer\nCol14=n LongChar\nCol15=o Date\n",
      "delimited ',' quote '\"' detect | a:LOGICAL | b:INTEGER[0,255] | c:INTEGER[-32768,32767] "
-     "| d:INTEGER[-2147483648,2147483647] | e:DECIMAL(15,4) | f:DOUBLE | g:DOUBLE | h:DATE | i:TEXT | j:MEMO "
-     "| k:TEXT(3)/3 | l:DOUBLE | m:INTEGER[-32768,32767] | n:MEMO | o:DATE"},
+     "| d:INTEGER[-2147483648,2147483647] | e:DECIMAL(15,4) | f:DOUBLE | g:DOUBLE | h:DATE | i:TEXT | j:LONGTEXT "
+     "| k:TEXT(3)/3 | l:DOUBLE | m:INTEGER[-32768,32767] | n:LONGTEXT | o:DATE"},
     {"dates, decimals, accepted keys",
      "[list.txt]\nDateTimeFormat=dd/mm/yyyy\nDecimalSymbol=,\nMaxScanRows=0\nCurrencySymbol=¥\nNumberDigits=2\n",
      "delimited ',' quote '\"' detect date dd/mm/yyyy decimal ','"},

@@ -85,8 +85,10 @@ const SchemaTextCase kCases[] = {
      "Col8=姓名 Char Width 6\nCol9=备注 LongChar\n",
      "True;30;-2;0012;1234,5;1,5e3;20240229;张三;长文本;007\nno;;7;9;0,0001;-0,25;19991231;;\"\";x\n",
      "在职 LOGICAL; 年龄 INTEGER; 部门 INTEGER; 工号 INTEGER; 工资 DECIMAL(15,4); 比率 DOUBLE; 入职 DATE; "
-     "姓名 TEXT(6); 备注 MEMO; F10 TEXT"
+     "姓名 TEXT(6); 备注 LONGTEXT; F10 TEXT"
      " | 1 30 -2 12 1234.5 1500 '2024-02-29' '张三' '长文本' '007' | 0 null 7 9 1e-04 -0.25 '1999-12-31' null '' 'x'"},
+    {"a memo keeps numbers as written", "[list.txt]\nCol1=m Memo\n", "007\n 1.50 \n1e5\n",
+     "m LONGTEXT | '007' | ' 1.50 ' | '1e5'"},
     {"a declared name and a header name alike", "[list.txt]\nColNameHeader=True\nCol1=ID Long\n",
      "x,id\n1,2\n", "ID INTEGER; id2 INTEGER | 1 2"},
     {"Text width in characters widened to the GB18030 bytes", "[list.txt]\nCol1=姓名 Text Width 3\n",
