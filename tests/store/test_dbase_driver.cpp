@@ -224,14 +224,14 @@ TEST(RoundTrip, TextFileToDbfKeepsEveryValue) {
   const std::string source = std::string(TXT2DBF_FIXTURES) + "/dbase/roundtrip.txt";
   ws.connection().execute("Select * Into T From [Text;HDR=No;FMT=Delimited;Database=" + std::string(TXT2DBF_FIXTURES) +
                           "/dbase/].roundtrip.txt");
-  EXPECT_EQ(ws.exportTable(), 5);
+  EXPECT_EQ(ws.exportTable(), 6);
   int status = -1;
   std::string output = run(std::string(TXT2DBF_PYTHON) + " " + TXT2DBF_TOOLS + "/compare_roundtrip.py " + source +
                                " " + ws.path("T.dbf") + " utf-8",
                            status);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_EQ(output, "rows 5 fields F1:N F2:C F3:C F4:N F5:D F6:C F7:C F8:M\n");
-  expectOgrReads(ws.path("T.dbf"), 5, "欧阳娜娜");
+  EXPECT_EQ(output, "rows 6 fields F1:N F2:C F3:C F4:N F5:D F6:C F7:C F8:M\n");
+  expectOgrReads(ws.path("T.dbf"), 6, "欧阳娜娜");
 }
 
 

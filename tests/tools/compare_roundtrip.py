@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Checks a .dbf against the delimited text it was made from, value for value:
-numbers as exact decimals, dates as dates, texts as texts (a text's trailing
-spaces and the difference between null and empty are beyond dBASE). Reads the
-source with Python's csv module and the table with dbfread, strictly as GB18030.
+numbers as exact decimals, dates as dates (YYYY-M-D or YYYY/M/D in the source),
+texts as texts (a text's trailing spaces and the difference between null and
+empty are beyond dBASE). Reads the source with Python's csv module and the
+table with dbfread, strictly as GB18030.
 usage: compare_roundtrip.py SOURCE.txt TABLE.dbf ENCODING"""
 import csv
 import datetime
 import decimal
+import re
 import sys
 
 from dbfread import DBF
@@ -37,9 +39,9 @@ for n, (row, record, raw_record) in enumerate(zip(rows, records, raw_records), 1
         elif field.type == "D":
             want = text.strip()
             ok = (value is None and want == "") or (
-                isinstance(value, datetime.date) and value == datetime.date.fromisoformat(want))
+                isinstance(value, datetime.date) and value == datetime.date(*map(int, re.split("[-/]", want))))
         else:
-            ok = (value or "") == text.rstrip(" ")
+            ok = (value or "").rstrip(" ") == text.rstrip(" ")  # a memo may keep them
         if not ok:
             problems.append("row %d field %s (%s): source %r, table %r" % (n, field.name, field.type, text, value))
 
