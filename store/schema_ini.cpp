@@ -1,6 +1,5 @@
 #include "schema_ini.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -14,6 +13,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "schema_entries.h"
+#include "text_decoder.h"
 #include "text_util.h"
 
 namespace store::text {
@@ -61,31 +61,40 @@ std::optional<std::string> locate(const std::string& folder) {
   return found;
 }
 
-// Splits units at CR LF, LF or CR and hands each line, numbered from 1, to decode.
-template <typename Unit, typename Decode>
-void splitLines(const Unit* data, std::size_t size, Decode decode) {
+// Splits UTF-8 text at CR LF, LF or CR and keeps each line, numbered from 1.
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
   std::int64_t number = 1;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= size; ++i) {
-    if (i < size && data[i] != Unit('\n') && data[i] != Unit('\r')) continue;
-    decode(data + start, i - start, number++);
-    if (i + 1 < size && data[i] == Unit('\r') && data[i + 1] == Unit('\n')) ++i;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back({number++, std::string(text.substr(start, i - start))});
+    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
+  return lines;
 }
 
-std::string toUtf8(const UChar* units, std::size_t count, const std::string& path, std::int64_t line) {
-  icu::UnicodeString text(false, units, static_cast<std::int32_t>(count));
-  if (!text.isBogus()) {
-    for (std::int32_t i = 0; i < text.length(); ++i) {
-      UChar32 c = text.char32At(i);
-      if (U_IS_SURROGATE(c)) throw FileError(path, "含有无效的 UTF-16 字符", line);
-      if (c > 0xFFFF) ++i;
-    }
+// The line at the end of text: one more than the line breaks in it.
+std::int64_t lineAtEnd(std::string_view text) {
+  std::int64_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
+  return line;
+}
+
+// The whole file as UTF-8 through the Text driver's own decoder, so a
+// Schema.ini is read in exactly the encodings its text files are.
+std::string decodeAll(fs::File& file, const Charset& charset, const std::string& path) {
+  file.seek(0);
+  TextDecoder decoder(file, charset);
+  std::string text;
+  try {
+    for (std::string_view piece = decoder.next(); !piece.empty(); piece = decoder.next()) text += piece;
+  } catch (const DecodeFault& fault) {
+    throw FileError(path, fault.what(), lineAtEnd(text));
   }
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  return text;
 }
 
 // The file's lines as UTF-8: a byte order mark decides, else valid UTF-8,
@@ -96,41 +105,13 @@ std::vector<Line> readLines(const std::string& path) {
   if (size > kMaxSchemaBytes) throw FileError(path, "文件太大，不像是 Schema.ini");
   std::string bytes(static_cast<std::size_t>(size), '\0');
   bytes.resize(file.read(bytes.data(), bytes.size()));
-
-  std::vector<Line> lines;
-  auto keep = [&](std::string text, std::int64_t number) { lines.push_back({number, std::move(text)}); };
-  bool littleEndian = bytes.starts_with("\xFF\xFE"), bigEndian = bytes.starts_with("\xFE\xFF");
-  if (littleEndian || bigEndian) {
-    std::u16string units((bytes.size() - 2) / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      auto a = static_cast<unsigned char>(bytes[2 + 2 * i]), b = static_cast<unsigned char>(bytes[3 + 2 * i]);
-      units[i] = static_cast<char16_t>(littleEndian ? (b << 8 | a) : (a << 8 | b));
-    }
-    splitLines(units.data(), units.size(), [&](const char16_t* p, std::size_t n, std::int64_t number) {
-      keep(toUtf8(reinterpret_cast<const UChar*>(p), n, path, number), number);
-    });
-    return lines;
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (!utf16 && bytes.find('\0') != std::string::npos) throw FileError(path, "含有 NUL 字节，不是文本文件");
+  try {
+    return splitLines(decodeAll(file, Charset{}, path));
+  } catch (const NotUtf8&) {
+    return splitLines(decodeAll(file, Charset{Charset::Kind::Gb18030, {}}, path));
   }
-  if (bytes.find('\0') != std::string::npos) throw FileError(path, "含有 NUL 字节，不是文本文件");
-  std::string_view text = bytes;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  if (isValidUtf8(text)) {
-    splitLines(text.data(), text.size(),
-               [&](const char* p, std::size_t n, std::int64_t number) { keep(std::string(p, n), number); });
-    return lines;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> gb(ucnv_open("GB18030", &status), &ucnv_close);
-  if (U_FAILURE(status)) throw Error("无法载入 GB18030 编码转换器");
-  ucnv_setToUCallBack(gb.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  splitLines(text.data(), text.size(), [&](const char* p, std::size_t n, std::int64_t number) {
-    UErrorCode lineStatus = U_ZERO_ERROR;
-    icu::UnicodeString decoded(p, static_cast<std::int32_t>(n), gb.get(), lineStatus);
-    if (U_FAILURE(lineStatus)) throw FileError(path, "既不是 UTF-8 也不是 GB18030 文本", number);
-    std::string out;
-    keep(decoded.toUTF8String(out), number);
-  });
-  return lines;
 }
 
 struct Entry {
