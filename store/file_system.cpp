@@ -65,12 +65,6 @@ bool fileExists(const std::string& path) noexcept {
 
 bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
 
-std::int64_t fileSize(const std::string& path) noexcept {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return st.st_size;
-}
-
 void createNewFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) fail(path, "无法创建", errno);
@@ -120,14 +114,6 @@ File::~File() {
 std::size_t File::read(void* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd_, buffer, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) fail(path_, "读取失败", errno);
-  }
-}
-
-std::size_t File::readAt(void* buffer, std::size_t size, std::int64_t offset) {
-  for (;;) {
-    ssize_t n = ::pread(fd_, buffer, size, offset);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) fail(path_, "读取失败", errno);
   }

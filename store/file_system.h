@@ -22,8 +22,6 @@ std::string joinPath(std::string_view folder, std::string_view name);
 bool fileExists(const std::string& path) noexcept;
 // Deletes a file; false when it could not (missing, no right). Never throws.
 bool removeFile(const std::string& path) noexcept;
-// Size in bytes, or -1 when the file cannot be examined.
-std::int64_t fileSize(const std::string& path) noexcept;
 // Makes a new empty file; an error naming the file when it exists or cannot be made.
 void createNewFile(const std::string& path);
 // The folder for scratch files: TMPDIR when set, otherwise the system's.
@@ -45,8 +43,6 @@ class File {
 
   // Reads up to size bytes; 0 at the end of the file.
   std::size_t read(void* buffer, std::size_t size);
-  // Reads from an absolute offset without moving the position.
-  std::size_t readAt(void* buffer, std::size_t size, std::int64_t offset);
   // Writes everything or throws (a full disk is an error, never a short file).
   void writeAll(const void* data, std::size_t size);
   void writeAllAt(const void* data, std::size_t size, std::int64_t offset);
