@@ -124,7 +124,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormShow(QObject* /*Sender*/) {
-  edt3->setText(qs(store::fs::folderPart(executablePath_)));
+  edt3->setText(qs(store::programFolder(executablePath_)));
   store::fs::removeFile(store::workingDatabasePath(trimmedText(edt3)));
   dbgrdh1->setColumnWidth(0, 5000);
 }

@@ -1,6 +1,7 @@
 #include "file_system.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -82,6 +83,55 @@ std::string executablePath() {
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return {};
   return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+bool folderRefusesWriting(const std::string& folder) noexcept {
+  // The effective rights decide whether a file can be made, as they do for open().
+  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+namespace {
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return home;
+  const passwd* pw = ::getpwuid(::geteuid());
+  if (pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
+  return {};
+}
+
+// Makes every missing folder of an absolute path with mode 0700 (whatever the
+// umask); true when the path is a folder at the end.
+bool makeFolders(const std::string& path) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != kSeparator) continue;
+    if (path[at - 1] == kSeparator) continue;  // "//" or a trailing separator
+    std::string part = path.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) == 0)
+      ::chmod(part.c_str(), 0700);
+    else if (errno != EEXIST)
+      return false;
+  }
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string userStateFolder(std::string_view program) {
+  std::string base;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state == kSeparator) {
+    base = state;
+  } else {
+    std::string home = homeFolder();
+    if (home.empty()) return {};
+    base = joinPath(joinPath(home, ".local"), "state");
+  }
+  std::string folder = joinPath(base, program);
+  if (!makeFolders(folder)) return {};
+  return folder + kSeparator;
 }
 
 File File::openForReading(const std::string& path) {

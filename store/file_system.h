@@ -28,6 +28,16 @@ void createNewFile(const std::string& path);
 std::string temporaryFolder();
 // The full path of the running program.
 std::string executablePath();
+// True when the folder exists and this user may not make files in it (no
+// right, a read-only file system). A missing folder is not refused here: it
+// fails where a file is made in it, naming the file.
+bool folderRefusesWriting(const std::string& folder) noexcept;
+// This user's own folder for the state of the program named: under
+// $XDG_STATE_HOME when that is an absolute path, otherwise under
+// ~/.local/state. Missing folders on the way are made with mode 0700, as
+// only this user is to read them. Ends with a separator; empty when it
+// cannot be made or is not a folder.
+std::string userStateFolder(std::string_view program);
 
 // A file open for reading or writing, closed by its destructor.
 class File {

@@ -12,6 +12,13 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string programFolder(std::string_view executablePath) {
+  std::string folder = fs::folderPart(executablePath);
+  if (!fs::folderRefusesWriting(folder)) return folder;
+  std::string own = fs::userStateFolder(kStateFolderName);
+  return own.empty() ? folder : own;
+}
+
 std::string workingDatabasePath(std::string_view programFolder) {
   return trimmed(programFolder) + fs::kSeparator + kWorkingDatabaseName;
 }

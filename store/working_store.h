@@ -8,9 +8,20 @@ namespace store {
 
 inline constexpr const char* kProvider = "Microsoft.Jet.OLEDB.4.0";
 inline constexpr const char* kWorkingDatabaseName = "zb.mdb";
+// The name of this user's state folder for the program.
+inline constexpr const char* kStateFolderName = "txt2dbf";
 
 // Removes leading and trailing characters whose code is 32 or less.
 std::string trimmed(std::string_view text);
+
+// The program folder that the window keeps: the folder part of the
+// executable's path, where this user may make files in it (the source tree, a
+// portable copy). An installed program's folder belongs to root, so there it
+// is this user's own state folder for txt2dbf instead, the same redirection
+// Windows applies to a program installed where its user may not write. When
+// that cannot be made either, the program's own folder stays, and the first
+// import fails naming the working database there. Ends with a separator.
+std::string programFolder(std::string_view executablePath);
 
 // The trimmed program folder, a separator, then zb.mdb. The folder already
 // ends with a separator, so the path holds two of them in a row; the file
