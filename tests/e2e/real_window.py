@@ -5,6 +5,10 @@
                                 position, a screenshot, close by WM_DELETE_WINDOW
   real_window.py job BINARY     import a text file through the file dialog,
                                 export it, close; then read the .dbf back
+  real_window.py installed BINARY
+                                the job, from a program folder the user may
+                                not write (root's, run as nobody): the working
+                                database lies in that user's state folder
 
 The binary is copied into a fresh program folder, so the working database
 lies there and runs never share one. Set TXT2DBF_SHOTS to a folder to keep
@@ -12,7 +16,9 @@ the screenshots.
 """
 
 import datetime
+import grp
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -142,15 +148,40 @@ def spread(path, area):
     return float(out.stdout)
 
 
-def start_program(screen, binary, folder):
+class User:
+    """Who the program runs as: nobody when the tests run as root (as in CI),
+    otherwise the user running them."""
+
+    def __init__(self):
+        self.root = os.geteuid() == 0
+        self.uid = pwd.getpwnam("nobody").pw_uid if self.root else os.geteuid()
+        self.gid = grp.getgrnam("nogroup").gr_gid if self.root else os.getegid()
+
+    def give(self, path):
+        os.chown(path, self.uid, self.gid)
+        return path
+
+    def popen_options(self):
+        return dict(user=self.uid, group=self.gid, extra_groups=[]) if self.root else {}
+
+
+def start_program(screen, binary, folder, user=None, home=None):
     program = os.path.join(folder, "txt2dbf")
     shutil.copy2(binary, program)  # a copy, not a link: the program folder is where the binary lies
-    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY")}
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_STATE_HOME")}
     env["DISPLAY"] = screen.name
     runtime = os.path.join(os.path.dirname(folder), "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env["XDG_RUNTIME_DIR"] = runtime
-    process = subprocess.Popen([program], cwd=folder, env=env)
+    options = {}
+    if user:
+        user.give(runtime)
+        env["HOME"] = home
+        options = user.popen_options()
+        if not user.root:
+            os.chmod(folder, 0o555)  # the user's own folder, but closed to writing as root's is
+    process = subprocess.Popen([program], cwd=home or folder, env=env, **options)
     window = wait_for("the main window", lambda: screen.find(TITLE))
     return process, window
 
@@ -165,7 +196,7 @@ def close_program(screen, process, window, folder):
     if status != 0:
         fail(f"the program ended with status {status}")
     if os.path.exists(os.path.join(folder, "zb.mdb")):
-        fail("zb.mdb is still in the program folder after close")
+        fail(f"zb.mdb is still in {folder} after close")
 
 
 def scenario_start(screen, binary, work, shots):
@@ -200,6 +231,39 @@ def scenario_job(screen, binary, work, shots):
     os.mkdir(data)
     source = shutil.copy(FIXTURE, os.path.join(data, "payroll.txt"))
     process, window = start_program(screen, binary, folder)
+    import_and_export(screen, window, source, folder, shots)
+    close_program(screen, process, window, folder)
+    check_table(os.path.join(data, "payroll.dbf"))
+
+
+def scenario_installed(screen, binary, work, shots):
+    user = User()
+    os.chmod(work, 0o755)  # mkdtemp's 0700 would shut nobody out
+    folder = os.path.join(work, "program")
+    os.mkdir(folder, 0o755)
+    data = os.path.join(work, "data")
+    home = os.path.join(work, "home")
+    for mine in (data, home):
+        os.mkdir(mine, 0o755)
+        user.give(mine)
+    source = shutil.copy(FIXTURE, os.path.join(data, "payroll.txt"))
+    state = os.path.join(home, ".local", "state", "txt2dbf")
+    try:
+        process, window = start_program(screen, binary, folder, user, home)
+        wait_for("the state folder", lambda: os.path.isdir(state))
+        if os.stat(state).st_mode & 0o777 != 0o700:
+            fail(f"the state folder has mode {os.stat(state).st_mode & 0o777:o}, not 700")
+        import_and_export(screen, window, source, state, shots)
+        if os.listdir(folder) != ["txt2dbf"]:
+            fail(f"the program folder holds {os.listdir(folder)}")
+        close_program(screen, process, window, state)
+    finally:
+        os.chmod(folder, 0o755)
+    check_table(os.path.join(data, "payroll.dbf"))
+
+
+def import_and_export(screen, window, source, database_folder, shots):
+    """The job through the window; the working database lies in database_folder meanwhile."""
     time.sleep(0.5)
     before = screen.shot(window, os.path.join(shots, "before.png"))
 
@@ -217,8 +281,8 @@ def scenario_job(screen, binary, work, shots):
     screen.shot(notice, os.path.join(shots, "import-notice.png"))
     screen.xdotool("key", "Return")
     wait_for("the import notice to close", lambda: not screen.find("导入提示"))
-    if not os.path.exists(os.path.join(folder, "zb.mdb")):
-        fail("no working database after the import")
+    if not os.path.exists(os.path.join(database_folder, "zb.mdb")):
+        fail(f"no working database in {database_folder} after the import")
 
     screen.click(window, BTN1)
     notice = wait_for("the export notice", lambda: screen.find("导出提示"))
@@ -230,8 +294,6 @@ def scenario_job(screen, binary, work, shots):
     after = screen.shot(window, os.path.join(shots, "after.png"))
     if spread(after, LBL3) == 0 or spread(before, LBL3) != 0:
         fail("the status line did not show the count")
-    close_program(screen, process, window, folder)
-    check_table(os.path.join(data, "payroll.dbf"))
 
 
 def check_table(path):
@@ -253,15 +315,16 @@ def check_table(path):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "job"):
-        fail("usage: real_window.py start|job BINARY")
+    scenarios = {"start": scenario_start, "job": scenario_job, "installed": scenario_installed}
+    if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
+        fail("usage: real_window.py start|job|installed BINARY")
     scenario, binary = sys.argv[1], os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="txt2dbf-window-")
     shots = os.environ.get("TXT2DBF_SHOTS") or work
     os.makedirs(shots, exist_ok=True)
     screen = Screen()
     try:
-        {"start": scenario_start, "job": scenario_job}[scenario](screen, binary, work, shots)
+        scenarios[scenario](screen, binary, work, shots)
     finally:
         screen.close()
         shutil.rmtree(work, ignore_errors=True)
