@@ -169,6 +169,14 @@ std::size_t File::read(void* buffer, std::size_t size) {
   }
 }
 
+std::size_t File::readAt(void* buffer, std::size_t size, std::int64_t offset) {
+  for (;;) {
+    ssize_t n = ::pread(fd_, buffer, size, offset);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) fail(path_, "读取失败", errno);
+  }
+}
+
 void File::writeAll(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

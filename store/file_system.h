@@ -53,6 +53,9 @@ class File {
 
   // Reads up to size bytes; 0 at the end of the file.
   std::size_t read(void* buffer, std::size_t size);
+  // Reads up to size bytes from an absolute offset, leaving the file's
+  // position alone, so several threads can read their own parts at once.
+  std::size_t readAt(void* buffer, std::size_t size, std::int64_t offset);
   // Writes everything or throws (a full disk is an error, never a short file).
   void writeAll(const void* data, std::size_t size);
   void writeAllAt(const void* data, std::size_t size, std::int64_t offset);

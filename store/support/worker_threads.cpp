@@ -1,5 +1,9 @@
 #include "worker_threads.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -26,14 +30,28 @@ class Joiner {
 
 }  // namespace
 
+std::size_t usableCores() noexcept {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::size_t workersFor(std::int64_t items, std::int64_t leastEach) {
-  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = usableCores();
   std::int64_t byWork = leastEach > 0 ? items / leastEach : 1;
   return static_cast<std::size_t>(std::clamp<std::int64_t>(
       byWork, 1, static_cast<std::int64_t>(std::min(cores, kMostWorkers))));
 }
 
-void runTasks(const std::vector<Task>& tasks, const std::function<void()>& poll, std::chrono::milliseconds pollEvery) {
+void runTasksOn(std::size_t threadCount, const std::vector<Task>& tasks, const std::function<void()>& poll,
+                std::chrono::milliseconds pollEvery) {
+  threadCount = std::clamp<std::size_t>(threadCount, 1, std::max<std::size_t>(tasks.size(), 1));
   std::atomic<std::size_t> limit{tasks.size()};
   auto stopFrom = [&limit](std::size_t index) {
     std::size_t current = limit.load();
@@ -41,21 +59,26 @@ void runTasks(const std::vector<Task>& tasks, const std::function<void()>& poll,
     }
   };
   std::vector<std::exception_ptr> failures(tasks.size());
+  std::atomic<std::size_t> nextTask{0};
+  const bool threadEach = threadCount >= tasks.size();  // then every task starts, as runTasks promises
   std::mutex mutex;
   std::condition_variable done;
-  std::size_t running = tasks.size();
+  std::size_t running = threadCount;
   std::exception_ptr pollFailure;
   {
     std::vector<std::thread> threads;
     Joiner joiner(threads);
-    threads.reserve(tasks.size());
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-      threads.emplace_back([&, i] {
-        try {
-          tasks[i](StopSignal(limit, i));
-        } catch (...) {
-          failures[i] = std::current_exception();
-          stopFrom(i + 1);
+    threads.reserve(threadCount);
+    for (std::size_t t = 0; t < threadCount; ++t) {
+      threads.emplace_back([&] {
+        for (std::size_t i = nextTask++; i < tasks.size(); i = nextTask++) {
+          if (!threadEach && i >= limit.load()) break;
+          try {
+            tasks[i](StopSignal(limit, i));
+          } catch (...) {
+            failures[i] = std::current_exception();
+            stopFrom(i + 1);
+          }
         }
         std::lock_guard lock(mutex);
         --running;
@@ -79,6 +102,10 @@ void runTasks(const std::vector<Task>& tasks, const std::function<void()>& poll,
   if (pollFailure) std::rethrow_exception(pollFailure);
   for (auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
+}
+
+void runTasks(const std::vector<Task>& tasks, const std::function<void()>& poll, std::chrono::milliseconds pollEvery) {
+  runTasksOn(tasks.size(), tasks, poll, pollEvery);
 }
 
 }  // namespace store

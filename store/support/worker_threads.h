@@ -11,6 +11,10 @@
 
 namespace store {
 
+// The CPUs this process may run on (its affinity mask, so a `taskset` or a
+// container's limit counts), at least 1.
+std::size_t usableCores() noexcept;
+
 // The number of worker threads worth starting for `items` units of work of
 // which each thread should get at least `leastEach`: 1 when the work is small.
 std::size_t workersFor(std::int64_t items, std::int64_t leastEach);
@@ -36,5 +40,11 @@ using Task = std::function<void(const StopSignal& stop)>;
 // its exception is rethrown.
 void runTasks(const std::vector<Task>& tasks, const std::function<void()>& poll,
               std::chrono::milliseconds pollEvery = std::chrono::milliseconds(100));
+
+// The same on at most `threads` threads, each taking the next task not yet
+// started: for many more parts than cores. A task told to stop before it
+// started is not started.
+void runTasksOn(std::size_t threads, const std::vector<Task>& tasks, const std::function<void()>& poll,
+                std::chrono::milliseconds pollEvery = std::chrono::milliseconds(100));
 
 }  // namespace store

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "worker_threads.h"
 
 using store::runTasks;
@@ -63,3 +67,54 @@ TEST(WorkerThreads, AFailingPollStopsEveryTask) {
            [&] { ++polls; }, std::chrono::milliseconds(5));
   EXPECT_GT(polls, 0);
 }
+
+TEST(WorkerThreads, ManyTasksOnFewThreadsRunEachOnceAndTheEarliestFailureWins) {
+  constexpr int kTasks = 12;
+  std::atomic<int> running{0}, most{0}, ran{0};
+  std::vector<Task> tasks;
+  for (int i = 0; i < kTasks; ++i) {
+    tasks.emplace_back([&, i](const StopSignal&) {
+      const int now = ++running;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++ran;
+      --running;
+      if (i == 9 || i == 10) throw std::runtime_error("task " + std::to_string(i));
+    });
+  }
+  try {
+    store::runTasksOn(3, tasks, nullptr, std::chrono::milliseconds(1));
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "task 9");
+  }
+  EXPECT_LE(most.load(), 3);
+  EXPECT_GE(ran.load(), 10);  // every task before the first failure, and that one
+
+  ran = 0;
+  tasks.resize(5);
+  for (auto& task : tasks) task = [&](const StopSignal&) { ++ran; };
+  store::runTasksOn(2, tasks, nullptr);
+  EXPECT_EQ(ran.load(), 5);
+}
+
+#if defined(__linux__)
+// A process bound to one CPU (taskset, a container's limit) gets one worker,
+// however many the machine has.
+TEST(WorkerThreads, TheAffinityMaskBoundsTheWorkers) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::size_t cores = store::usableCores();
+  const std::size_t workers = store::workersFor(1'000'000'000, 1);
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(cores, 1u);
+  EXPECT_EQ(workers, 1u);
+}
+#endif
