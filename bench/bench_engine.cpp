@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "buffered_output.h"
-#include "dbase_layout.h"
+#include "dbase_format.h"
 #include "dbase_writer.h"
+#include "field_layout.h"
 #include "file_system.h"
 #include "record_reader.h"
 #include "text_decoder.h"
@@ -45,8 +46,8 @@ void recordReader(benchmark::State& state) {
 }
 BENCHMARK(recordReader)->Unit(benchmark::kMillisecond);
 
-store::dbase::Field field(const char* name, store::dbase::FieldType type, int width, int scale,
-                          store::ColumnType declared) {
+store::dbase::FieldDescriptor field(const char* name, store::dbase::FieldType type, int width, int scale,
+                                    store::ColumnType declared) {
   return {name, name, type, width, scale, declared};
 }
 
@@ -54,7 +55,7 @@ store::dbase::Field field(const char* name, store::dbase::FieldType type, int wi
 void recordWriter(benchmark::State& state) {
   using store::ColumnKind;
   using store::dbase::FieldType;
-  const std::vector<store::dbase::Field> fields{
+  const std::vector<store::dbase::FieldDescriptor> fields{
       field("F1", FieldType::Numeric, 7, 0, {ColumnKind::Integer}),
       field("F2", FieldType::Character, 6, 0, {ColumnKind::Text}),
       field("F3", FieldType::Character, 9, 0, {ColumnKind::Text}),
@@ -79,7 +80,8 @@ void recordWriter(benchmark::State& state) {
       writer.setText(row, 6, row % 3 ? "已付款" : "ref A-1024");
       writer.endRecord();
     }
-    writer.finish();
+    out.write(std::string_view(&store::dbase::kEndOfFile, 1));
+    out.flush();
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }

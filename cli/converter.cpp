@@ -11,16 +11,8 @@
 namespace cli {
 namespace {
 
-constexpr unsigned char kVersionWithMemo = 0x8B;  // first byte of a .dbf that has a .dbt
-
 std::string absolutePath(const std::string& path) {
   return std::filesystem::path(path).is_absolute() ? path : std::filesystem::absolute(path).string();
-}
-
-bool hasMemoFile(const std::string& dbf) {
-  unsigned char version = 0;
-  store::fs::File file = store::fs::File::openForReading(dbf);
-  return file.read(&version, 1) == 1 && version == kVersionWithMemo;
 }
 
 // The key under which a target counts as already written this run.
@@ -68,7 +60,7 @@ Converted Converter::convert(const std::string& file) {
     };
   };
 
-  std::int64_t rows = 0;
+  Converted result{target, {}, 0};
   {
     WorkingFolder working(temporaryParent_);
     store::Catalog().create(store::creationString(working.folder()));
@@ -84,12 +76,11 @@ Converted Converter::convert(const std::string& file) {
     auto exporting = report(Stage::Export, target);
     exporting({});
     connection.setProgressCallback(exporting);
-    rows = connection.execute("select * into " + table + " in '" + out + "' 'DBASE IV;' from " + table);
+    result.rows = connection.execute("select * into " + table + " in '" + out + "' 'DBASE IV;' from " + table);
+    result.memo = connection.lastExport().memo;
     connection.close();
   }
   written_.insert(key);
-  Converted result{target, {}, rows};
-  if (hasMemoFile(target)) result.memo = out + table + ".dbt";
   return result;
 }
 

@@ -1,7 +1,7 @@
 #include "column_type.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 
 #include "text_util.h"
 
@@ -77,13 +77,32 @@ std::string declaredTypeName(const ColumnType& type) {
   return type.width > 0 ? "TEXT(" + std::to_string(type.width) + ")" : "TEXT";
 }
 
-std::string formatDecimal(double value, int scale) {
-  char buffer[64];
-  int n = std::snprintf(buffer, sizeof buffer, "%.*f", scale, value);
-  std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+std::string_view formatDecimal(double value, int minScale, std::string& out) {
+  if (!std::isfinite(value)) return out = formatShortest(value);
+  out.resize(512);  // the longest fixed text of a double is 309 digits and a sign
+  auto [end, ec] = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed);
+  out.resize(ec == std::errc() ? static_cast<std::size_t>(end - out.data()) : 0);
   // -0.00 reads as a negative zero to some systems; the value is zero.
-  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  auto point = out.find('.');
+  int fraction = point == std::string::npos ? 0 : static_cast<int>(out.size() - point - 1);
+  if (fraction < minScale) {
+    if (point == std::string::npos) out += '.';
+    out.append(static_cast<std::size_t>(minScale - fraction), '0');
+  }
+  return out;
+}
+
+std::string formatDecimal(double value, int minScale) {
+  std::string text;
+  formatDecimal(value, minScale, text);
   return text;
+}
+
+std::string_view formatInteger(std::int64_t value, int scale, std::string& out) {
+  out = std::to_string(value);
+  if (scale > 0) out.append(1, '.').append(static_cast<std::size_t>(scale), '0');
+  return out;
 }
 
 std::string formatShortest(double value) {
@@ -97,9 +116,9 @@ std::string formatValue(const ColumnType& type, const Value& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   if (const auto* i = std::get_if<std::int64_t>(&value)) {
     if (type.kind == ColumnKind::Logical) return *i ? "T" : "F";
-    if (type.kind == ColumnKind::Decimal && type.scale > 0)
-      return std::to_string(*i) + "." + std::string(static_cast<std::size_t>(type.scale), '0');
-    return std::to_string(*i);
+    std::string text;
+    formatInteger(*i, type.kind == ColumnKind::Decimal ? type.scale : 0, text);
+    return text;
   }
   double d = std::get<double>(value);
   if (type.kind == ColumnKind::Decimal) return formatDecimal(d, type.scale);

@@ -41,8 +41,15 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 // A value as the user reads it: decimals with exactly their scale, dates as
 // stored, nulls as empty text, a value of another storage class as itself.
 std::string formatValue(const ColumnType& type, const Value& value);
-// A real with exactly `scale` digits after the point ("-1.50").
-std::string formatDecimal(double value, int scale);
+// A real in fixed notation with its shortest exact digits, padded with zeros
+// to at least minScale digits after the point and never rounded ("-1.50";
+// a negative zero is "0.00"): the one decimal text, for the grid and the
+// dBASE file alike. A non-finite value as formatShortest writes it.
+std::string formatDecimal(double value, int minScale);
+// The same into out, returned, for callers that format millions of values.
+std::string_view formatDecimal(double value, int minScale, std::string& out);
+// An integer, with `scale` zeros after the point when scale > 0 ("3.00").
+std::string_view formatInteger(std::int64_t value, int scale, std::string& out);
 // The shortest text that reads back as the same double.
 std::string formatShortest(double value);
 

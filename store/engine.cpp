@@ -58,6 +58,7 @@ void Connection::open() {
 void Connection::close() noexcept { db_.reset(); }
 
 std::int64_t Connection::execute(const std::string& statement) {
+  lastExport_ = {};
   Statement parsed = parseStatement(statement);
   open();
   if (auto* import = std::get_if<TextImportStatement>(&parsed)) {
@@ -68,7 +69,9 @@ std::int64_t Connection::execute(const std::string& statement) {
   if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
     requireTable(*db_, exportSt->source);
     dbase::ExportRequest request{exportSt->source, exportSt->folder, exportSt->table, replaceExisting_};
-    return dbase::exportTable(*db_, request, progress_);
+    dbase::ExportResult result = dbase::exportTable(*db_, request, progress_);
+    lastExport_ = std::move(result.files);
+    return result.records;
   }
   const auto& select = std::get<SelectAllStatement>(parsed);
   requireTable(*db_, select.table);

@@ -27,6 +27,12 @@ struct Progress {
 };
 using ProgressCallback = std::function<void(const Progress&)>;
 
+// The files an export wrote.
+struct ExportedFiles {
+  std::string table;  // the .dbf
+  std::string memo;   // the .dbt, empty when no field is a memo
+};
+
 class Catalog {
  public:
   // Makes a new, empty database file at the string's Data Source. An error
@@ -58,12 +64,15 @@ class Connection {
   void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
   // When set, an export replaces an existing target atomically instead of failing.
   void setReplaceExisting(bool replace) noexcept { replaceExisting_ = replace; }
+  // What the last statement wrote when it was an export that succeeded; empty otherwise.
+  const ExportedFiles& lastExport() const noexcept { return lastExport_; }
 
  private:
   std::string connectionString_;
   std::unique_ptr<sqlite::Database> db_;
   ProgressCallback progress_;
   bool replaceExisting_ = false;
+  ExportedFiles lastExport_;
 };
 
 struct Field {

@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "dbase_layout.h"
-#include "dbase_passes.h"
+#include "dbase_format.h"
 #include "dbase_names.h"
+#include "dbase_passes.h"
 #include "dbase_writer.h"
+#include "field_layout.h"
 #include "error.h"
 #include "file_system.h"
 #include "memo_file.h"
@@ -69,7 +70,7 @@ void placeReplacing(fs::TemporaryFile& dbf, const std::string& dbfPath, std::opt
 
 }  // namespace
 
-std::int64_t exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
+ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
   const std::string dbfPath = fs::joinPath(request.folder, request.targetName + ".dbf");
   const std::string dbtPath = fs::joinPath(request.folder, request.targetName + ".dbt");
   if (!request.replaceExisting && fs::fileExists(dbfPath)) throw FileError(dbfPath, kExists);
@@ -91,25 +92,27 @@ std::int64_t exportTable(sqlite::Database& db, const ExportRequest& request, con
   std::vector<std::string> names = fieldNames(columnNames, gb, dbfPath);
   const Survey survey = surveyTable(db, plan, declared, dbfPath, progress);
   const std::int64_t records = survey.rows;
-  std::vector<Field> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
+  std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
   const bool memo = hasMemo(fields);
   if (!request.replaceExisting && memo && fs::fileExists(dbtPath)) throw FileError(dbtPath, kExists);
 
-  const std::int64_t memoBytes = memo ? (1 + memoBlocksOf(survey.columns, fields)) * kMemoBlockBytes : 0;
-  const std::int64_t totalBytes = headerLength(fields) + records * recordLength(fields) + 1 + memoBytes;
+  const std::int64_t memoBlocks = memoBlocksOf(survey.columns, fields);
+  const std::int64_t dbfBytes = tableFileLength(fields.size(), records, recordLength(fields));
+  const std::int64_t totalBytes = dbfBytes + (memo ? memoFileLength(memoBlocks) : 0);
 
   fs::TemporaryFile dbf(request.folder, request.targetName + ".dbf");
   std::optional<fs::TemporaryFile> dbt;
   if (memo) dbt.emplace(request.folder, request.targetName + ".dbt");
   try {
-    writeRecords(db, plan, survey, fields, dbf.file(), dbt ? &dbt->file() : nullptr, dbfPath, progress, totalBytes);
+    writeRecords(ExportRun{db, plan, survey, fields, dbf.file(), dbt ? &dbt->file() : nullptr, dbfPath, progress,
+                           totalBytes});
     const std::string header = tableHeader(fields, records, today());
     dbf.file().writeAllAt(header.data(), header.size(), 0);
-    dbf.file().writeAllAt(&kEndOfFile, 1, headerLength(fields) + records * recordLength(fields));
+    dbf.file().writeAllAt(&kEndOfFile, 1, dbfBytes - 1);
     if (dbt) {
       std::string gbName;
       if (!gb.encode(request.targetName, gbName)) gbName.clear();
-      const auto next = static_cast<std::uint32_t>(1 + memoBlocksOf(survey.columns, fields));
+      const auto next = static_cast<std::uint32_t>(1 + memoBlocks);
       dbt->file().writeAllAt(memoHeader(next, gbName).data(), static_cast<std::size_t>(kMemoBlockBytes), 0);
     }
     if (progress) progress(Progress{records, totalBytes, totalBytes});
@@ -123,7 +126,7 @@ std::int64_t exportTable(sqlite::Database& db, const ExportRequest& request, con
   } else {
     placeNoReplace(dbf, dbfPath, dbt, dbtPath);
   }
-  return records;
+  return ExportResult{records, ExportedFiles{dbfPath, memo ? dbtPath : std::string()}};
 }
 
 }  // namespace store::dbase

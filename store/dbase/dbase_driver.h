@@ -19,10 +19,14 @@ struct ExportRequest {
   bool replaceExisting = false;  // replace atomically instead of refusing
 };
 
-// Writes folder/targetName.dbf (and .dbt when the table needs memo fields)
-// and returns the number of records. Nothing is left behind on failure, and
-// an existing target is never touched unless replaceExisting is set.
-std::int64_t exportTable(sqlite::Database& db, const ExportRequest& request,
-                         const ProgressCallback& progress);
+struct ExportResult {
+  std::int64_t records = 0;
+  ExportedFiles files;
+};
+
+// Writes folder/targetName.dbf (and .dbt when the table needs memo fields).
+// Nothing is left behind on failure, and an existing target is never
+// touched unless replaceExisting is set.
+ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress);
 
 }  // namespace store::dbase

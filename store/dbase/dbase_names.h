@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dbase_format.h"
 #include "gb18030.h"
 
 namespace store::dbase {
-
-inline constexpr std::size_t kMaxNameBytes = 10;
 
 // One GB18030 name per column, in order. A name that fits whole is kept; a
 // name that cutting made equal to another gets the lowest free numeric suffix

@@ -19,9 +19,7 @@ namespace {
 constexpr std::int64_t kLeastRowsPerWorker = 50000;  // below this a thread costs more than it saves
 constexpr std::int64_t kCountEvery = 4096;           // rows between looks at the stop signal and the counter
 constexpr int kPartCacheKiB = 256;                   // page cache of a part's connection
-constexpr std::size_t kPartBufferBytes = 256 << 10;  // output buffer of a part
 const char* const kRowsChanged = "导出过程中工作表的记录数发生了变化，已放弃导出";
-const char* const kDataChanged = "导出过程中工作表的数据发生了变化，已放弃导出";
 
 sqlite::Database openPartConnection(const sqlite::Database& shared) {
   return openSideConnection(shared, kPartCacheKiB);
@@ -104,16 +102,6 @@ struct WriteVisit {
   void endRecord() { writer.endRecord(); }
 };
 
-void merge(ColumnSurvey& into, const ColumnSurvey& part) {
-  into.anyText = into.anyText || part.anyText;
-  into.allDates = into.allDates && part.allDates;
-  into.allLogical = into.allLogical && part.allLogical;
-  into.integerChars = std::max(into.integerChars, part.integerChars);
-  into.scale = std::max(into.scale, part.scale);
-  into.textBytes = std::max(into.textBytes, part.textBytes);
-  into.memoBlocks += part.memoBlocks;
-}
-
 }  // namespace
 
 PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::vector<std::string>& columns) {
@@ -121,13 +109,6 @@ PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::v
   // A small table, or one without a visible rowid, is read in one plain pass.
   if (rows.ranges.size() < 2) return PassPlan{table, {}, {RowRange{}}};
   return PassPlan{table, std::move(rows.rowid), std::move(rows.ranges)};
-}
-
-std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys, const std::vector<Field>& fields) noexcept {
-  std::int64_t blocks = 0;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].type == FieldType::Memo) blocks += surveys[i].memoBlocks;
-  return blocks;
 }
 
 Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,
@@ -163,38 +144,38 @@ Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector
   return survey;
 }
 
-void writeRecords(sqlite::Database& db, const PassPlan& plan, const Survey& survey, const std::vector<Field>& fields,
-                  fs::File& dbf, fs::File* dbt, const std::string& file, const ProgressCallback& progress,
-                  std::int64_t totalBytes) {
+void writeRecords(const ExportRun& run) {
+  const PassPlan& plan = run.plan;
   const std::size_t n = plan.ranges.size();
-  const std::int64_t header = headerLength(fields);
-  const std::int64_t length = recordLength(fields);
+  const std::int64_t header = headerLength(run.fields);
+  const std::int64_t length = recordLength(run.fields);
   std::vector<std::uint32_t> firstBlock(n + 1, 1);
   for (std::size_t r = 0; r < n; ++r)
-    firstBlock[r + 1] = firstBlock[r] + static_cast<std::uint32_t>(memoBlocksOf(survey.byRange[r], fields));
+    firstBlock[r + 1] = firstBlock[r] + static_cast<std::uint32_t>(memoBlocksOf(run.survey.byRange[r], run.fields));
 
   std::atomic<std::int64_t> done{0};
   std::vector<Task> tasks;
   for (std::size_t r = 0; r < n; ++r) {
     tasks.emplace_back([&, r](const StopSignal& stop) {
-      RangeReader reader(db, plan, r);
+      RangeReader reader(run.db, plan, r);
       const std::int64_t firstRow = plan.ranges[r].firstRow;
-      BufferedOutput out(dbf, header + (firstRow - 1) * length, kPartBufferBytes);
+      BufferedOutput out(run.dbf, header + (firstRow - 1) * length, BufferedOutput::kPartCapacity);
       std::optional<MemoWriter> memo;
-      if (dbt) memo.emplace(*dbt, firstBlock[r], firstBlock[r + 1]);
-      RecordWriter writer(fields, out, memo ? &*memo : nullptr, file);
+      if (run.dbt) memo.emplace(*run.dbt, firstBlock[r], firstBlock[r + 1]);
+      RecordWriter writer(run.fields, out, memo ? &*memo : nullptr, run.file);
       std::int64_t rows = 0;
       if (!eachRecord(reader.select(), reader.select().columnCount(), firstRow, stop, done, rows,
-                      WriteVisit{writer, file}))
+                      WriteVisit{writer, run.file}))
         return;
-      if (rows != survey.rowsByRange[r] || (memo && !memo->full())) throw FileError(file, kRowsChanged);
+      if (rows != run.survey.rowsByRange[r] || (memo && !memo->full())) throw FileError(run.file, kRowsChanged);
       out.flush();
       if (memo) memo->flush();
     });
   }
   auto report = [&] {
     const std::int64_t rows = done.load();
-    if (progress && survey.rows > 0) progress(Progress{rows, totalBytes * rows / (survey.rows + 1), totalBytes});
+    if (run.progress && run.survey.rows > 0)
+      run.progress(Progress{rows, run.totalBytes * rows / (run.survey.rows + 1), run.totalBytes});
   };
   runTasks(tasks, report);
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dbase_layout.h"
+#include "column_survey.h"
+#include "field_layout.h"
 #include "engine.h"
 #include "row_ranges.h"
 
@@ -43,16 +44,25 @@ struct Survey {
 Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,
                    const std::string& file, const ProgressCallback& progress);
 
+// What the second pass needs: the plan and survey it follows, the fields
+// decided from that survey, and where the records and memos go.
+struct ExportRun {
+  sqlite::Database& db;
+  const PassPlan& plan;
+  const Survey& survey;
+  const std::vector<FieldDescriptor>& fields;
+  fs::File& dbf;
+  fs::File* dbt;                    // null when no field is a memo
+  const std::string& file;          // the .dbf the user asked for, for messages
+  const ProgressCallback& progress;
+  std::int64_t totalBytes;          // the size of both files, for progress
+};
+
 // The second pass: every record into dbf after the header, every memo into
 // dbt (when there is one) after its header block. Headers and the end byte
-// are the caller's; progress counts towards totalBytes, the size of both
-// files, short of it until the caller has finished them. An error when the
-// table no longer matches the survey.
-void writeRecords(sqlite::Database& db, const PassPlan& plan, const Survey& survey, const std::vector<Field>& fields,
-                  fs::File& dbf, fs::File* dbt, const std::string& file, const ProgressCallback& progress,
-                  std::int64_t totalBytes);
-
-// The memo blocks the fields' memo values take, range by range.
-std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys, const std::vector<Field>& fields) noexcept;
+// are the caller's; progress counts towards totalBytes, short of it until
+// the caller has finished them. An error when the table no longer matches
+// the survey.
+void writeRecords(const ExportRun& run);
 
 }  // namespace store::dbase

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <ctime>
 
+#include "calendar.h"
+#include "dbase_format.h"
 #include "error.h"
+#include "value_text.h"
 
 namespace store::dbase {
 namespace {
-
-constexpr std::size_t kFileHeaderBytes = 32;
-constexpr std::size_t kDescriptorBytes = 32;
-constexpr std::size_t kNameField = 11;  // 10 bytes and a NUL
 
 void putLittleEndian(std::string& to, std::size_t at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) to[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -26,32 +25,32 @@ UpdateDate today() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::string tableHeader(const std::vector<Field>& fields, std::int64_t records, const UpdateDate& date) {
-  std::string header(kFileHeaderBytes + kDescriptorBytes * fields.size() + 1, '\0');
-  header[0] = static_cast<char>(hasMemo(fields) ? kVersionWithMemo : kVersionPlain);
-  header[1] = static_cast<char>(date.year - 1900);
-  header[2] = static_cast<char>(date.month);
-  header[3] = static_cast<char>(date.day);
-  putLittleEndian(header, 4, static_cast<std::uint64_t>(records), 4);
-  putLittleEndian(header, 8, header.size(), 2);
-  putLittleEndian(header, 10, static_cast<std::uint64_t>(recordLength(fields)), 2);
-  header[29] = static_cast<char>(kLanguageDriver936);
+std::string tableHeader(const std::vector<FieldDescriptor>& fields, std::int64_t records, const UpdateDate& date) {
+  std::string header(static_cast<std::size_t>(headerLength(fields)), '\0');
+  header[kVersionOffset] = static_cast<char>(hasMemo(fields) ? kVersionWithMemo : kVersionPlain);
+  header[kUpdateDateOffset] = static_cast<char>(date.year - 1900);
+  header[kUpdateDateOffset + 1] = static_cast<char>(date.month);
+  header[kUpdateDateOffset + 2] = static_cast<char>(date.day);
+  putLittleEndian(header, kRecordCountOffset, static_cast<std::uint64_t>(records), 4);
+  putLittleEndian(header, kHeaderLengthOffset, header.size(), 2);
+  putLittleEndian(header, kRecordLengthOffset, static_cast<std::uint64_t>(recordLength(fields)), 2);
+  header[kLanguageDriverOffset] = static_cast<char>(kLanguageDriver936);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;
-    const Field& f = fields[i];
-    header.replace(at, std::min(f.name.size(), kNameField - 1), f.name, 0, kNameField - 1);
-    header[at + 11] = static_cast<char>(f.type);
-    header[at + 16] = static_cast<char>(f.width);
-    header[at + 17] = static_cast<char>(f.type == FieldType::Numeric ? f.scale : 0);
+    const std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;
+    const FieldDescriptor& f = fields[i];
+    header.replace(at + kFieldNameOffset, std::min(f.name.size(), kMaxNameBytes), f.name, 0, kMaxNameBytes);
+    header[at + kFieldTypeOffset] = static_cast<char>(f.type);
+    header[at + kFieldWidthOffset] = static_cast<char>(f.width);
+    header[at + kFieldScaleOffset] = static_cast<char>(f.type == FieldType::Numeric ? f.scale : 0);
   }
   header.back() = kHeaderTerminator;
   return header;
 }
 
-RecordWriter::RecordWriter(const std::vector<Field>& fields, BufferedOutput& out, MemoWriter* memo, std::string file)
+RecordWriter::RecordWriter(const std::vector<FieldDescriptor>& fields, BufferedOutput& out, MemoWriter* memo, std::string file)
     : fields_(fields), out_(out), memo_(memo), file_(std::move(file)) {
   int offset = 1;
-  for (const Field& f : fields) {
+  for (const FieldDescriptor& f : fields) {
     offsets_.push_back(offset);
     offset += f.width;
   }
@@ -60,11 +59,11 @@ RecordWriter::RecordWriter(const std::vector<Field>& fields, BufferedOutput& out
 }
 
 void RecordWriter::changed(std::int64_t row, int column) const {
-  throw FileError(file_, "导出过程中工作表的数据发生了变化，已放弃导出", row, column + 1);
+  throw FileError(file_, kDataChanged, row, column + 1);
 }
 
 void RecordWriter::put(std::int64_t row, int column, std::string_view bytes, bool rightAligned) {
-  const Field& f = fields_[static_cast<std::size_t>(column)];
+  const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   if (bytes.size() > static_cast<std::size_t>(f.width)) changed(row, column);
   auto at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(column)]);
   if (rightAligned) at += static_cast<std::size_t>(f.width) - bytes.size();
@@ -82,14 +81,9 @@ void RecordWriter::putMemo(std::int64_t row, int column, std::string_view gbText
 void RecordWriter::setNull(int) noexcept {}
 
 void RecordWriter::setInteger(std::int64_t row, int column, std::int64_t value) {
-  const Field& f = fields_[static_cast<std::size_t>(column)];
+  const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   switch (f.type) {
-    case FieldType::Numeric: {
-      scratch_ = std::to_string(value);
-      if (f.scale > 0) scratch_ += "." + std::string(static_cast<std::size_t>(f.scale), '0');
-      put(row, column, scratch_, true);
-      return;
-    }
+    case FieldType::Numeric: put(row, column, formatInteger(value, f.scale, scratch_), true); return;
     case FieldType::Logical:
       if (value != 0 && value != 1) changed(row, column);
       put(row, column, value ? "T" : "F", false);
@@ -101,11 +95,11 @@ void RecordWriter::setInteger(std::int64_t row, int column, std::int64_t value) 
 }
 
 void RecordWriter::setReal(std::int64_t row, int column, double value) {
-  const Field& f = fields_[static_cast<std::size_t>(column)];
+  const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   switch (f.type) {
     case FieldType::Numeric:
       if (!std::isfinite(value)) changed(row, column);
-      put(row, column, fixedText(value, f.scale, scratch_), true);
+      put(row, column, formatDecimal(value, f.scale, scratch_), true);
       return;
     case FieldType::Character: put(row, column, valueText(f.declared, value, scratch_), false); return;
     case FieldType::Memo: putMemo(row, column, valueText(f.declared, value, scratch_)); return;
@@ -115,7 +109,7 @@ void RecordWriter::setReal(std::int64_t row, int column, double value) {
 }
 
 void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) {
-  const Field& f = fields_[static_cast<std::size_t>(column)];
+  const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   switch (f.type) {
     case FieldType::Date: {
       if (!isIsoDate(utf8)) changed(row, column);
@@ -141,11 +135,6 @@ void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) 
 void RecordWriter::endRecord() {
   out_.write(record_);
   std::fill(record_.begin() + 1, record_.end(), ' ');
-}
-
-void RecordWriter::finish() {
-  out_.write(std::string_view(&kEndOfFile, 1));
-  out_.flush();
 }
 
 }  // namespace store::dbase

@@ -13,6 +13,8 @@ namespace store {
 class BufferedOutput {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  // For each of several parts of one file that threads write at once: keep each small.
+  static constexpr std::size_t kPartCapacity = std::size_t{256} << 10;
 
   explicit BufferedOutput(fs::File& file) : file_(file) { buffer_.reserve(capacity_); }
   // Writes from an absolute offset on, leaving the file's position alone, so
@@ -29,14 +31,11 @@ class BufferedOutput {
     } else {
       buffer_.append(bytes);
     }
-    written_ += static_cast<std::int64_t>(bytes.size());
   }
   void flush() {
     if (!buffer_.empty()) put(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  // Bytes handed to write() so far, flushed or not.
-  std::int64_t written() const noexcept { return written_; }
 
  private:
   void put(const char* data, std::size_t size) {
@@ -52,7 +51,6 @@ class BufferedOutput {
   std::int64_t at_ = -1;  // where the next write goes; -1: at the file's position
   std::size_t capacity_ = kCapacity;
   std::string buffer_;
-  std::int64_t written_ = 0;
 };
 
 }  // namespace store

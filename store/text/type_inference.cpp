@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "calendar.h"
 #include "text_util.h"
 
 namespace store::text {
@@ -25,13 +26,6 @@ int smallNumber(std::string_view s, std::size_t& at) noexcept {
   if (n == 2) value = value * 10 + (s[at + 1] - '0');
   at += n;
   return value;
-}
-
-bool isLeapYear(int y) noexcept { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) noexcept {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
 }
 
 }  // namespace
@@ -75,8 +69,7 @@ bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
   if (at >= s.size() || s[at] != separator) return false;
   ++at;
   const int day = smallNumber(s, at);
-  if (at != s.size() || year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-    return false;
+  if (at != s.size() || !isCalendarDate(year, month, day)) return false;
   std::copy(s.begin(), s.begin() + 4, out);
   out[4] = out[7] = '-';
   out[5] = static_cast<char>('0' + month / 10);

@@ -86,6 +86,23 @@ TEST(Batch, BadFilesFailAloneAndTheOthersConvert) {
   EXPECT_FALSE(std::filesystem::exists(box.data("my file.dbf")));
 }
 
+// The line names the memo file only when the table has memo fields, also
+// when --force replaces a table that had one by one that has none.
+TEST(Batch, MemoFileNamedWhenWritten) {
+  CliSandbox box;
+  box.write("m.txt", "1," + std::string(300, 'x') + "\n");
+  box.write("plain.txt", "1,y\n");
+  auto r = box.run({"m.txt", "plain.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "已转换：m.txt -> " + box.data("m.dbf") + "（另有 " + box.data("m.dbt") + "），共 1 条数据\n" +
+                       convertedLine("plain.txt", box.data("plain.dbf"), 1));
+
+  box.write("m.txt", "2,z\n");
+  r = box.run({"--force", "m.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, convertedLine("m.txt", box.data("m.dbf"), 1));
+}
+
 TEST(OutputFolder, TablesGoThereAndNoneIsWrittenTwice) {
   CliSandbox box;
   std::filesystem::create_directories(box.data("sub"));

@@ -142,8 +142,17 @@ TEST(ColumnType, DeclarationsRoundTrip) {
                        ColumnType{ColumnKind::Logical}, ColumnType{ColumnKind::Double}}) {
     EXPECT_EQ(parseDeclaredType(declaredTypeName(t)), t) << declaredTypeName(t);
   }
-  EXPECT_EQ(formatDecimal(-0.001, 2), "0.00");
-  EXPECT_EQ(formatDecimal(-1.5, 2), "-1.50");
+  // The grid shows a decimal as the file gets it: at least its scale, never
+  // rounded, and a negative zero is zero.
+  struct Case {
+    double value;
+    int scale;
+    const char* text;
+  };
+  for (const Case& c : {Case{-0.0, 2, "0.00"}, Case{-0.001, 2, "-0.001"}, Case{-1.5, 2, "-1.50"},
+                        Case{1234.5678, 2, "1234.5678"}, Case{1e-7, 0, "0.0000001"}, Case{20, 0, "20"}})
+    EXPECT_EQ(formatDecimal(c.value, c.scale), c.text) << c.value;
+  EXPECT_EQ(formatValue({ColumnKind::Decimal, 9, 2}, Value{-0.001}), "-0.001");
   EXPECT_EQ(formatValue({ColumnKind::Decimal, 5, 2}, Value{std::int64_t{3}}), "3.00");
 }
 

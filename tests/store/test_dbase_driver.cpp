@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dbase_layout.h"
+#include "dbase_format.h"
+#include "field_layout.h"
 #include "engine.h"
 #include "error.h"
 #include "export_workspace.h"

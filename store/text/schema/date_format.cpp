@@ -1,6 +1,7 @@
 #include "date_format.h"
 
 #include "error.h"
+#include "calendar.h"
 #include "text_util.h"
 
 namespace store::text {
@@ -9,13 +10,6 @@ namespace {
 bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isLeapYear(int y) noexcept { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) noexcept {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
-}
 
 std::string twoDigits(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
@@ -83,7 +77,7 @@ std::optional<std::string> DateFormat::read(std::string_view value) const {
   }
   if (at != value.size()) return std::nullopt;
   auto [year, month, day] = parts;
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+  if (!isCalendarDate(year, month, day)) return std::nullopt;
   std::string out = std::to_string(year);
   out.insert(0, 4 - out.size(), '0');
   return out + "-" + twoDigits(month) + "-" + twoDigits(day);

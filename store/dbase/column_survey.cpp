@@ -1,0 +1,94 @@
+#include "column_survey.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "calendar.h"
+#include "dbase_format.h"
+#include "error.h"
+#include "value_text.h"
+
+namespace store::dbase {
+namespace {
+
+int digitsOf(std::int64_t value) noexcept {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return static_cast<int>(end - buffer);
+}
+
+}  // namespace
+
+void merge(ColumnSurvey& into, const ColumnSurvey& part) noexcept {
+  into.anyText = into.anyText || part.anyText;
+  into.allDates = into.allDates && part.allDates;
+  into.allLogical = into.allLogical && part.allLogical;
+  into.integerChars = std::max(into.integerChars, part.integerChars);
+  into.scale = std::max(into.scale, part.scale);
+  into.textBytes = std::max(into.textBytes, part.textBytes);
+  into.memoBlocks += part.memoBlocks;
+}
+
+SurveyBuilder::SurveyBuilder(std::vector<ColumnType> declared, std::string file) : file_(std::move(file)) {
+  surveys_.resize(declared.size());
+  for (std::size_t i = 0; i < declared.size(); ++i) surveys_[i].declared = declared[i];
+}
+
+void SurveyBuilder::addNull(int) noexcept {}
+
+void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown) {
+  ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+  if (s.declared.kind == ColumnKind::Text && s.declared.width > 0 &&
+      bytes > static_cast<std::size_t>(s.declared.width))
+    throw FileError(file_,
+                    "文本长度 " + std::to_string(bytes) + " 字节，超过了字段宽度 " +
+                        std::to_string(s.declared.width) + " 字节",
+                    row, column + 1, std::string(shown));
+  if (bytes > static_cast<std::size_t>(s.textBytes)) s.textBytes = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));
+  s.memoBlocks += memoBlocksFor(bytes);
+}
+
+void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value) {
+  ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+  s.allDates = false;
+  if (value != 0 && value != 1) s.allLogical = false;
+  s.integerChars = std::max(s.integerChars, digitsOf(value));
+  std::string_view text = valueText(s.declared, value, scratch_);
+  noteTextBytes(row, column, text.size(), text);
+}
+
+void SurveyBuilder::addReal(std::int64_t row, int column, double value) {
+  ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+  s.allDates = false;
+  s.allLogical = false;
+  if (!std::isfinite(value)) {
+    s.anyText = true;
+  } else {
+    std::string_view fixed = formatDecimal(value, 0, scratch_);
+    auto point = fixed.find('.');
+    int whole = static_cast<int>(point == std::string_view::npos ? fixed.size() : point);
+    int fraction = point == std::string_view::npos ? 0 : static_cast<int>(fixed.size() - point - 1);
+    s.integerChars = std::max(s.integerChars, whole);
+    s.scale = std::max(s.scale, fraction);
+  }
+  std::string_view text = valueText(s.declared, value, scratch_);
+  noteTextBytes(row, column, text.size(), text);
+}
+
+void SurveyBuilder::addText(std::int64_t row, int column, std::string_view utf8) {
+  ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+  s.anyText = true;
+  s.allLogical = false;
+  if (s.allDates && !isIsoDate(utf8)) s.allDates = false;
+  encoded_.clear();
+  if (!gb_.encode(utf8, encoded_))
+    throw FileError(file_, "文本不是有效的 UTF-8，无法转换为 GB18030", row, column + 1);
+  noteTextBytes(row, column, encoded_.size(), utf8);
+}
+
+void SurveyBuilder::rejectBlob(std::int64_t row, int column) const {
+  throw FileError(file_, "二进制数据无法写入 dBASE 文件", row, column + 1);
+}
+
+}  // namespace store::dbase

@@ -1,0 +1,52 @@
+#pragma once
+// The export's first look at the data: what one pass over a column's values
+// learns, enough to decide its field (field_layout.h) without a second look.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "column_type.h"
+#include "gb18030.h"
+
+namespace store::dbase {
+
+struct ColumnSurvey {
+  ColumnType declared;
+  bool anyText = false;         // a text (or non-finite) value in a numeric column
+  bool allDates = true;         // every value is a real 'YYYY-MM-DD' date text
+  bool allLogical = true;       // every value is the integer 0 or 1
+  int integerChars = 1;         // widest integer part of a number, sign included
+  int scale = 0;                // most fraction digits a number needs, exactly
+  int textBytes = 0;            // longest value as text, in GB18030 bytes
+  std::int64_t memoBlocks = 0;  // blocks the values take in a memo file
+};
+
+// Folds the survey of a later part of the same column into `into`.
+void merge(ColumnSurvey& into, const ColumnSurvey& part) noexcept;
+
+// Gathers a column's survey value by value. A TEXT(n) value longer than n
+// bytes, a blob or a text that is not UTF-8 is an error naming the file,
+// row, column and value.
+class SurveyBuilder {
+ public:
+  SurveyBuilder(std::vector<ColumnType> declared, std::string file);
+
+  void addNull(int column) noexcept;
+  void addInteger(std::int64_t row, int column, std::int64_t value);
+  void addReal(std::int64_t row, int column, double value);
+  void addText(std::int64_t row, int column, std::string_view utf8);
+  [[noreturn]] void rejectBlob(std::int64_t row, int column) const;
+
+  const std::vector<ColumnSurvey>& surveys() const noexcept { return surveys_; }
+
+ private:
+  void noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown);
+  std::vector<ColumnSurvey> surveys_;
+  std::string file_;
+  Gb18030 gb_;
+  std::string scratch_, encoded_;
+};
+
+}  // namespace store::dbase
