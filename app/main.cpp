@@ -11,7 +11,12 @@
 TForm1* Form1 = nullptr;
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  // The program takes no command line: Qt is handed only the program's name,
+  // so none of its own options (-reverse, -platform, -style ...) change the window.
+  char fallbackName[] = "txt2dbf";
+  char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+  int qtArgc = 1;
+  QApplication application(qtArgc, qtArgv);
   // Qt's own dialogs and buttons speak the users' language, as the
   // platform's dialogs do for them; without the catalogue they stay English.
   QTranslator qtTexts;

@@ -9,6 +9,9 @@
                                 the job, from a program folder the user may
                                 not write (root's, run as nobody): the working
                                 database lies in that user's state folder
+  real_window.py arguments BINARY
+                                Qt's own options on the command line change
+                                nothing: the same place and the same pixels
 
 The binary is copied into a fresh program folder, so the working database
 lies there and runs never share one. Set TXT2DBF_SHOTS to a folder to keep
@@ -165,7 +168,7 @@ class User:
         return dict(user=self.uid, group=self.gid, extra_groups=[]) if self.root else {}
 
 
-def start_program(screen, binary, folder, user=None, home=None):
+def start_program(screen, binary, folder, user=None, home=None, arguments=()):
     program = os.path.join(folder, "txt2dbf")
     shutil.copy2(binary, program)  # a copy, not a link: the program folder is where the binary lies
     env = {k: v for k, v in os.environ.items()
@@ -181,7 +184,7 @@ def start_program(screen, binary, folder, user=None, home=None):
         options = user.popen_options()
         if not user.root:
             os.chmod(folder, 0o555)  # the user's own folder, but closed to writing as root's is
-    process = subprocess.Popen([program], cwd=home or folder, env=env, **options)
+    process = subprocess.Popen([program, *arguments], cwd=home or folder, env=env, **options)
     window = wait_for("the main window", lambda: screen.find(TITLE))
     return process, window
 
@@ -296,6 +299,26 @@ def import_and_export(screen, window, source, database_folder, shots):
         fail("the status line did not show the count")
 
 
+def scenario_arguments(screen, binary, work, shots):
+    """The program reads no command line, so Qt must not read one for it."""
+    folder = os.path.join(work, "program")
+    os.mkdir(folder)
+    pictures = []
+    # -platform offscreen would keep the window off this display altogether.
+    for name, arguments in (("plain", ()),
+                            ("options", ("-reverse", "-qwindowgeometry", "300x200+40+40",
+                                         "-platform", "offscreen"))):
+        process, window = start_program(screen, binary, folder, arguments)
+        if screen.origin(window) != POSITION:
+            fail(f"{name}: window at {screen.origin(window)}, designed {POSITION}")
+        time.sleep(0.5)  # let it paint
+        pictures.append(screen.shot(window, os.path.join(shots, f"arguments-{name}.png")))
+        close_program(screen, process, window, folder)
+    out = subprocess.run(["compare", "-metric", "AE", *pictures, "null:"], capture_output=True, text=True)
+    if out.returncode != 0:
+        fail(f"the window with Qt's options differs from the plain one in {out.stderr.strip()} pixels")
+
+
 def check_table(path):
     from dbfread import DBF
     if not os.path.exists(path):
@@ -315,9 +338,10 @@ def check_table(path):
 
 
 def main():
-    scenarios = {"start": scenario_start, "job": scenario_job, "installed": scenario_installed}
+    scenarios = {"start": scenario_start, "job": scenario_job, "installed": scenario_installed,
+                 "arguments": scenario_arguments}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
-        fail("usage: real_window.py start|job|installed BINARY")
+        fail("usage: real_window.py " + "|".join(scenarios) + " BINARY")
     scenario, binary = sys.argv[1], os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="txt2dbf-window-")
     shots = os.environ.get("TXT2DBF_SHOTS") or work
