@@ -21,8 +21,23 @@ void initialiseDatabaseFile(const std::string& path) {
   db.exec("PRAGMA page_size=65536; PRAGMA user_version=1;");
 }
 
+// SQLite keeps every name that begins with "sqlite_" (any case) for itself.
+// Such a table is kept behind a character the name rule never accepts, so it
+// meets no other table's name; statements, the grid and the .dbf file name
+// still see the name itself.
+std::string storedName(const std::string& table) {
+  constexpr std::string_view kReserved = "sqlite_";
+  if (table.size() < kReserved.size()) return table;
+  for (std::size_t i = 0; i < kReserved.size(); ++i) {
+    char c = table[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kReserved[i]) return table;
+  }
+  return "~" + table;
+}
+
 void requireTable(const sqlite::Database& db, const std::string& table) {
-  if (!db.tableExists(table)) throw Error("工作数据库中找不到表“" + table + "”");
+  if (!db.tableExists(storedName(table))) throw Error("工作数据库中找不到表“" + table + "”");
 }
 
 }  // namespace
@@ -62,20 +77,20 @@ std::int64_t Connection::execute(const std::string& statement) {
   Statement parsed = parseStatement(statement);
   open();
   if (auto* import = std::get_if<TextImportStatement>(&parsed)) {
-    if (db_->tableExists(import->table)) throw Error("工作数据库中已有表“" + import->table + "”");
-    text::ImportRequest request{import->table, import->folder, import->fileName, import->header};
+    if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
+    text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
     return text::importFile(*db_, request, progress_);
   }
   if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
     requireTable(*db_, exportSt->source);
-    dbase::ExportRequest request{exportSt->source, exportSt->folder, exportSt->table, replaceExisting_};
+    dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table, replaceExisting_};
     dbase::ExportResult result = dbase::exportTable(*db_, request, progress_);
     lastExport_ = std::move(result.files);
     return result.records;
   }
   const auto& select = std::get<SelectAllStatement>(parsed);
   requireTable(*db_, select.table);
-  sqlite::Statement st(*db_, "SELECT * FROM " + sqlite::quoteIdentifier(select.table));
+  sqlite::Statement st(*db_, "SELECT * FROM " + sqlite::quoteIdentifier(storedName(select.table)));
   while (st.step()) {
   }
   return 0;
@@ -106,7 +121,8 @@ void Query::open() {
   auto db = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
   requireTable(*db, select->table);
 
-  std::string quoted = sqlite::quoteIdentifier(select->table);
+  const std::string stored = storedName(select->table);
+  std::string quoted = sqlite::quoteIdentifier(stored);
   std::vector<Field> fields;
   std::vector<std::string> names;
   {
@@ -118,7 +134,7 @@ void Query::open() {
   }
   // Counted range by range on several threads: one scan of a million rows
   // would hold the window up for the better part of a tenth of a second.
-  RowPlan plan = planRowRanges(*db, select->table, names, kLeastRowsPerCountThread);
+  RowPlan plan = planRowRanges(*db, stored, names, kLeastRowsPerCountThread);
   std::int64_t rows = plan.rows;
   std::optional<std::int64_t> first;
   if (plan.rowid.empty()) {
@@ -134,7 +150,7 @@ void Query::open() {
   }
 
   rowid_ = plan.rowid;
-  table_ = select->table;
+  table_ = stored;
   db_ = std::move(db);
   fields_ = std::move(fields);
   recordCount_ = rows;

@@ -103,6 +103,20 @@ TEST(Batch, MemoFileNamedWhenWritten) {
   EXPECT_EQ(r.out, convertedLine("m.txt", box.data("m.dbf"), 1));
 }
 
+// SQLite keeps names beginning with "sqlite_" for itself; the name rule
+// accepts them, so they convert under their own names.
+TEST(Batch, NamesSqliteKeepsForItselfConvert) {
+  CliSandbox box;
+  box.write("sqlite_log.txt", "1,甲\n2,乙\n");
+  box.write("SQLite_Master.txt", "007,x\n");
+  auto r = box.run({"sqlite_log.txt", "SQLite_Master.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, convertedLine("sqlite_log.txt", box.data("sqlite_log.dbf"), 2) +
+                       convertedLine("SQLite_Master.txt", box.data("SQLite_Master.dbf"), 1));
+  EXPECT_EQ(readDbf(box.data("sqlite_log.dbf")), "1|甲\n2|乙\n");
+  EXPECT_EQ(readDbf(box.data("SQLite_Master.dbf")), "007|x\n");
+}
+
 TEST(OutputFolder, TablesGoThereAndNoneIsWrittenTwice) {
   CliSandbox box;
   std::filesystem::create_directories(box.data("sub"));

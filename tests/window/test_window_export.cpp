@@ -15,10 +15,10 @@ using testing_support::readFile;
 
 namespace {
 
-bool importList(ShownForm& f) {
-  f.data.write("list.txt", "001,张三,1500.50\r\n002,李四,980\r\n");
+bool importList(ShownForm& f, const std::string& name = "list") {
+  f.data.write(name + ".txt", "001,张三,1500.50\r\n002,李四,980\r\n");
   ModalScript script(f.form->lbl3);
-  script.choose(QString::fromStdString(f.data.file("list.txt"))).ok();
+  script.choose(QString::fromStdString(f.data.file(name + ".txt"))).ok();
   return ShownForm::press(f.form->btn3, script) && f.form->btn1->isEnabled();
 }
 
@@ -35,13 +35,21 @@ class WindowExport : public QObject {
   Q_OBJECT
 
  private slots:
+  void noticeThenStatusLine_data();
   void noticeThenStatusLine();
   void existingTargetThenRetry();
 };
 
+void WindowExport::noticeThenStatusLine_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("list") << "list";
+  QTest::newRow("a name SQLite keeps for itself") << "sqlite_log";
+}
+
 void WindowExport::noticeThenStatusLine() {
+  QFETCH(QString, name);
   ShownForm f;
-  QVERIFY(importList(f));
+  QVERIFY(importList(f, name.toStdString()));
   TForm1& form = *f.form;
   ModalScript script(form.lbl3);
   script.ok();
@@ -58,8 +66,9 @@ void WindowExport::noticeThenStatusLine() {
   QVERIFY(!form.btn3->isEnabled());
   QVERIFY(!form.btn1->isEnabled());
   QVERIFY(!form.con1->connected());
-  QCOMPARE(filesIn(f.data.path()), (std::vector<std::string>{"list.dbf", "list.txt"}));
-  const std::string dbf = readFile(f.data.file("list.dbf"));
+  const std::string base = name.toStdString();
+  QCOMPARE(filesIn(f.data.path()), (std::vector<std::string>{base + ".dbf", base + ".txt"}));
+  const std::string dbf = readFile(f.data.file(base + ".dbf"));
   QVERIFY(dbf.size() > 32);
   QCOMPARE(static_cast<unsigned char>(dbf[0]), 0x03);
   QCOMPARE(static_cast<unsigned char>(dbf[4]), 2);  // records

@@ -162,6 +162,8 @@ void WindowImport::succeeds_data() {
   QTest::newRow("LIST.TXT is found") << "LIST.TXT" << "" << "LIST";
   QTest::newRow("no extension reads itself") << "abc" << "abc.txt" << "abc";
   QTest::newRow("spaced folder") << "月 度/2024data.txt" << "" << "2024data";
+  QTest::newRow("name SQLite keeps for itself") << "sqlite_log.txt" << "" << "sqlite_log";
+  QTest::newRow("the same in capitals") << "SQLITE_MASTER.txt" << "" << "SQLITE_MASTER";
 }
 
 void WindowImport::succeeds() {
