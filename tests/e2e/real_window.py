@@ -308,7 +308,7 @@ def scenario_arguments(screen, binary, work, shots):
     for name, arguments in (("plain", ()),
                             ("options", ("-reverse", "-qwindowgeometry", "300x200+40+40",
                                          "-platform", "offscreen"))):
-        process, window = start_program(screen, binary, folder, arguments)
+        process, window = start_program(screen, binary, folder, arguments=arguments)
         if screen.origin(window) != POSITION:
             fail(f"{name}: window at {screen.origin(window)}, designed {POSITION}")
         time.sleep(0.5)  # let it paint
