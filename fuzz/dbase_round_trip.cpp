@@ -25,6 +25,7 @@
 #include "memory_file.h"
 #include "sqlite.h"
 #include "text_util.h"
+#include "utf8.h"
 
 using namespace store;
 using fuzzing::require;

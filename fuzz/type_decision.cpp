@@ -15,6 +15,7 @@
 #include "column_type.h"
 #include "memory_file.h"
 #include "text_util.h"
+#include "utf8.h"
 #include "type_inference.h"
 
 using namespace store;

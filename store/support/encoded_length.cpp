@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include "error.h"
+#include "utf8.h"
 
 namespace store::text {
 namespace {
@@ -10,14 +11,8 @@ constexpr std::uint8_t kUnknown = 0xFF;
 constexpr std::size_t kBasicPlane = 0x10000;
 }  // namespace
 
-void EncodedLength::Closer::operator()(UConverter* c) const noexcept { ucnv_close(c); }
-
-EncodedLength::EncodedLength(const std::string& converterName) : basic_(kBasicPlane, kUnknown) {
-  UErrorCode status = U_ZERO_ERROR;
-  converter_.reset(ucnv_open(converterName.c_str(), &status));
-  if (U_FAILURE(status) || !converter_) throw Error("不支持的字符集“" + converterName + "”");
-  ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-}
+EncodedLength::EncodedLength(const std::string& converterName)
+    : converter_(converterName, "不支持的字符集“" + converterName + "”"), basic_(kBasicPlane, kUnknown) {}
 
 EncodedLength::EncodedLength(EncodedLength&&) noexcept = default;
 EncodedLength& EncodedLength::operator=(EncodedLength&&) noexcept = default;
@@ -56,16 +51,6 @@ std::int64_t EncodedLength::ofText(std::string_view utf8) {
     total += n;
   }
   return total;
-}
-
-char32_t nextCharacter(std::string_view s, std::size_t& at) noexcept {
-  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-  char32_t c = byte(at);
-  std::size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-  if (extra) c &= (0x3F >> extra);
-  for (std::size_t k = 1; k <= extra && at + k < s.size(); ++k) c = (c << 6) | (byte(at + k) & 0x3F);
-  at += extra + 1;
-  return c;
 }
 
 }  // namespace store::text

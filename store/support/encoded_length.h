@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-struct UConverter;
+#include "icu_converter.h"
 
 namespace store::text {
 
@@ -29,14 +29,8 @@ class EncodedLength {
   std::int64_t ofText(std::string_view utf8);
 
  private:
-  struct Closer {
-    void operator()(UConverter* c) const noexcept;
-  };
-  std::unique_ptr<UConverter, Closer> converter_;
+  IcuConverter converter_;
   std::vector<std::uint8_t> basic_;  // lengths of the Basic Multilingual Plane, 0xFF until asked
 };
-
-// The next character of well-formed UTF-8 at `at`, which moves past it.
-char32_t nextCharacter(std::string_view utf8, std::size_t& at) noexcept;
 
 }  // namespace store::text

@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 
 #include "error.h"
+#include "utf8.h"
 
 namespace store {
 namespace {
@@ -18,17 +19,7 @@ bool isAscii(std::string_view text) noexcept {
 
 }  // namespace
 
-void Gb18030::Closer::operator()(UConverter* c) const noexcept { ucnv_close(c); }
-
-Gb18030::Gb18030() {
-  UErrorCode status = U_ZERO_ERROR;
-  converter_.reset(ucnv_open("GB18030", &status));
-  if (U_FAILURE(status) || !converter_) throw Error("无法加载 GB18030 字符集转换器");
-  // Stop rather than substitute: a character must never turn into "?" unseen.
-  ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  if (U_FAILURE(status)) throw Error("无法设置 GB18030 字符集转换器");
-}
+Gb18030::Gb18030() : converter_("GB18030", "无法加载 GB18030 字符集转换器") {}
 
 Gb18030::~Gb18030() = default;
 
@@ -41,27 +32,14 @@ bool Gb18030::encode(std::string_view utf8, std::string& out) {
     return true;
   }
   const std::size_t start = out.size();
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* end = p + utf8.size();
-  while (p < end) {
-    const unsigned char b = *p;
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++p;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (s[at] < 0x80) {
+      out.push_back(static_cast<char>(s[at++]));
       continue;
     }
-    char32_t c;
-    if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      c = static_cast<char32_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
-      p += 2;
-    } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-      c = static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0;  // overlong or a surrogate
-      p += 3;
-    } else {
-      c = 0;
-    }
-    if (c == 0 || !bmpCharacter(c, out)) {
+    char32_t c = 0;
+    if (nextUtf8(s, utf8.size(), at, c) != Utf8Step::Character || c > 0xFFFF || !bmpCharacter(c, out)) {
       out.resize(start);
       return encodeWithIcu(utf8, out);
     }

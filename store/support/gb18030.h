@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-struct UConverter;
+#include "icu_converter.h"
 
 namespace store {
 
@@ -29,15 +29,12 @@ class Gb18030 {
   bool decode(std::string_view gb, std::u16string& out);
 
  private:
-  struct Closer {
-    void operator()(UConverter* c) const noexcept;
-  };
   // A character of the Basic Multilingual Plane as ICU encodes it, asked of
   // ICU once per character; false when it has no GB18030 form.
   bool bmpCharacter(char32_t c, std::string& out);
   bool encodeWithIcu(std::string_view utf8, std::string& out);
 
-  std::unique_ptr<UConverter, Closer> converter_;
+  IcuConverter converter_;
   std::u16string wide_;  // reused between calls
   struct Known {
     std::array<char, 4> bytes{};

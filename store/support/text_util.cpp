@@ -25,22 +25,4 @@ std::string_view trimSpaces(std::string_view text) noexcept {
   return text.substr(b, e - b);
 }
 
-bool isValidUtf8(std::string_view text) noexcept {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    if (c < 0x80) { ++i; continue; }
-    const Utf8Lead lead = utf8Lead(c);
-    const std::size_t len = lead.length;
-    if (len == 0) return false;
-    if (i + len > n) return false;
-    if (s[i + 1] < lead.low || s[i + 1] > lead.high) return false;
-    for (std::size_t k = 2; k < len; ++k)
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-    i += len;
-  }
-  return true;
-}
-
 }  // namespace store

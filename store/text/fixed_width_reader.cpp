@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "error.h"
+#include "utf8.h"
 #include "text_decoder.h"
 
 namespace store::text {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "error.h"
-#include "utf8_write.h"
+#include "utf8.h"
 
 namespace store::text {
 namespace {
@@ -19,14 +19,7 @@ bool isFourByteSecond(unsigned char t) noexcept { return t >= 0x30 && t <= 0x39;
 
 }  // namespace
 
-void Gb18030ToUtf8::Closer::operator()(UConverter* c) const noexcept { ucnv_close(c); }
-
-Gb18030ToUtf8::Gb18030ToUtf8() {
-  UErrorCode err = U_ZERO_ERROR;
-  converter_.reset(ucnv_open("GB18030", &err));
-  if (U_FAILURE(err) || !converter_) throw Error("找不到 GB18030 字符集的转换器");
-  ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-}
+Gb18030ToUtf8::Gb18030ToUtf8() : converter_("GB18030", "找不到 GB18030 字符集的转换器") {}
 
 Gb18030ToUtf8::~Gb18030ToUtf8() = default;
 

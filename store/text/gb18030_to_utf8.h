@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-struct UConverter;
+#include "icu_converter.h"
 
 namespace store::text {
 
@@ -41,10 +41,7 @@ class Gb18030ToUtf8 {
   void fillRow(unsigned char lead);
   bool convertOne(const unsigned char* in, std::size_t n, char*& out);
 
-  struct Closer {
-    void operator()(UConverter* c) const noexcept;
-  };
-  std::unique_ptr<UConverter, Closer> converter_;
+  IcuConverter converter_;
   std::array<std::unique_ptr<Entry[]>, 256> rows_;  // by lead byte, indexed by trail byte
   std::string badBytes_;
 };

@@ -7,8 +7,9 @@
 #include "error.h"
 #include "file_system.h"
 #include "gb18030_to_utf8.h"
+#include "icu_converter.h"
 #include "text_util.h"
-#include "utf8_write.h"
+#include "utf8.h"
 
 namespace store::text {
 namespace {
@@ -40,20 +41,12 @@ Scan scanUtf8(const unsigned char* s, std::size_t n, std::size_t& valid) noexcep
       ++i;
       continue;
     }
-    const Utf8Lead lead = utf8Lead(c);
-    const std::size_t len = lead.length;
-    if (len == 0) {
+    char32_t character = 0;
+    const Utf8Step step = nextUtf8(s, n, i, character);
+    if (step != Utf8Step::Character) {
       valid = i;
-      return Scan::Invalid;
+      return step == Utf8Step::Incomplete ? Scan::Incomplete : Scan::Invalid;
     }
-    std::size_t have = std::min(len, n - i);
-    bool good = have < 2 || (s[i + 1] >= lead.low && s[i + 1] <= lead.high);
-    for (std::size_t k = 2; good && k < have; ++k) good = s[i + k] >= 0x80 && s[i + k] <= 0xBF;
-    if (!good || have < len) {
-      valid = i;
-      return good ? Scan::Incomplete : Scan::Invalid;
-    }
-    i += len;
   }
   valid = n;
   return Scan::Complete;
@@ -94,10 +87,7 @@ std::string charsetName(const Charset& charset) {
 }
 
 struct TextDecoder::Converter {
-  struct Closer {
-    void operator()(UConverter* c) const noexcept { ucnv_close(c); }
-  };
-  std::unique_ptr<UConverter, Closer> handle;
+  IcuConverter handle;
   bool flushed = false;  // the end of the input was passed to ICU
 };
 
@@ -147,11 +137,7 @@ void TextDecoder::start() {
     return;
   }
 
-  UErrorCode err = U_ZERO_ERROR;
-  converter_ = std::make_unique<Converter>();
-  converter_->handle.reset(ucnv_open(icuName(charset_), &err));
-  if (U_FAILURE(err) || !converter_->handle) throw Error("不支持的字符集“" + charsetName(charset_) + "”");
-  ucnv_setToUCallBack(converter_->handle.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  converter_.reset(new Converter{IcuConverter(icuName(charset_), "不支持的字符集“" + charsetName(charset_) + "”")});
   units_.reset(new char16_t[blockBytes_]);
   out_.reset(new char[blockBytes_ * kMaxUtf8PerUnit]);
 }

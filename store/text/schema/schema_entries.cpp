@@ -1,6 +1,5 @@
 #include "schema_entries.h"
 
-#include <unicode/ucnv.h>
 
 #include <array>
 #include <charconv>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "error.h"
+#include "icu_converter.h"
 #include "text_util.h"
 
 namespace store::text::schema {
@@ -85,11 +85,8 @@ bool isCodePageNumber(std::string_view text) {
 
 // The canonical ICU name of a converter, or empty when ICU has none by that name.
 std::string converterName(const std::string& name) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(name.c_str(), &status), &ucnv_close);
-  if (U_FAILURE(status) || !converter) return {};
-  const char* canonical = ucnv_getName(converter.get(), &status);
-  return U_SUCCESS(status) && canonical ? canonical : "";
+  auto converter = IcuConverter::find(name);
+  return converter ? converter->canonicalName() : "";
 }
 
 }  // namespace
