@@ -13,8 +13,9 @@ constexpr std::size_t kMaxUtf8PerUnit = 4;             // a character of one uni
 constexpr std::size_t kTrailingAllowance = 1 << 20;   // trailing spaces tolerated beyond the widths
 }  // namespace
 
-FixedWidthReader::FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName)
-    : decoder_(decoder), widths_(std::move(widths)), fileName_(std::move(fileName)) {
+FixedWidthReader::FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName,
+                                   std::int64_t firstLine)
+    : decoder_(decoder), widths_(std::move(widths)), fileName_(std::move(fileName)), line_(firstLine) {
   for (int width : widths_) maxLineBytes_ += static_cast<std::size_t>(width) * kMaxUtf8PerUnit;
   maxLineBytes_ += kTrailingAllowance;
 }

@@ -21,10 +21,12 @@ class TextDecoder;
 // the last width, is an error naming the line.
 class FixedWidthReader final : public RecordSource {
  public:
-  FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName);
+  FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName, std::int64_t firstLine = 1);
 
   bool next() override;
   const Record& record() const noexcept override { return record_; }
+  // The line of the next character: where a following part's first record begins.
+  std::int64_t nextLine() const noexcept { return line_; }
 
  private:
   bool refill();

@@ -6,12 +6,13 @@
 namespace store::text {
 
 DelimitedReader::DelimitedReader(TextDecoder& decoder, const Dialect& dialect, std::string fileName,
-                                 std::size_t maxFields)
+                                 std::size_t maxFields, std::int64_t firstLine)
     : decoder_(decoder),
       fileName_(std::move(fileName)),
       maxFields_(maxFields),
       delimiter_(dialect.delimiter),
-      quote_(dialect.quote ? static_cast<unsigned char>(*dialect.quote) : -1) {
+      quote_(dialect.quote ? static_cast<unsigned char>(*dialect.quote) : -1),
+      line_(firstLine) {
   for (unsigned char c : {static_cast<unsigned char>(delimiter_), static_cast<unsigned char>('\r'),
                           static_cast<unsigned char>('\n')})
     stopUnquoted_[c] = true;
@@ -142,6 +143,10 @@ bool DelimitedReader::next() {
     block_ = {};
   }
 
+  if (state_ == State::Quoted && !decoder_.endsAtFileEnd()) {
+    endedInsideQuotes_ = true;
+    return false;
+  }
   if (state_ == State::Quoted) fail("以引号开始的字段直到文件末尾都没有闭合", fieldLine_, static_cast<std::int64_t>(spans_.size() + 1));
   if (!inRecord) return false;
   endField();

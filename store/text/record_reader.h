@@ -48,10 +48,17 @@ class DelimitedReader final : public RecordSource {
   // maxFields bounds one record (a line of ten million commas must not take
   // the memory); more is an error naming the line. The dialect's characters
   // must be ASCII and distinct from CR and LF (checked by the driver).
-  DelimitedReader(TextDecoder& decoder, const Dialect& dialect, std::string fileName, std::size_t maxFields);
+  DelimitedReader(TextDecoder& decoder, const Dialect& dialect, std::string fileName, std::size_t maxFields,
+                  std::int64_t firstLine = 1);
 
   bool next() override;
   const Record& record() const noexcept override { return record_; }
+  // The line of the next character: where a following part's first record begins.
+  std::int64_t nextLine() const noexcept { return line_; }
+  // Whether a part of the file (not its end) ended inside a quoted field: then
+  // the next part does not begin at a record, and next() returned false
+  // without the record that was cut.
+  bool endedInsideQuotes() const noexcept { return endedInsideQuotes_; }
 
  private:
   enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
@@ -73,6 +80,7 @@ class DelimitedReader final : public RecordSource {
   bool stopQuoted_[256] = {};    // ... and inside quotes
   std::string_view block_;      // decoded text not yet read
   bool atEnd_ = false;          // the decoder has no more text
+  bool endedInsideQuotes_ = false;
   bool afterCR_ = false;        // the last character was CR: an LF now ends no line
   std::int64_t line_ = 1;       // line of the next character
   std::int64_t fieldLine_ = 0;  // line where the current field began

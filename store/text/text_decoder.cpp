@@ -92,11 +92,52 @@ struct TextDecoder::Converter {
 };
 
 TextDecoder::TextDecoder(fs::File& file, const Charset& charset, std::size_t blockBytes)
+    : TextDecoder(file, charset, ByteRange{}, blockBytes) {}
+
+TextDecoder::TextDecoder(fs::File& file, const Charset& charset, ByteRange range, std::size_t blockBytes)
     : file_(file),
+      range_(range),
+      at_(range.begin),
       charset_(charset),
       blockBytes_(std::max<std::size_t>(blockBytes, 4)),
       raw_(new char[blockBytes_]) {
-  file_.seek(0);
+  if (range_.end >= 0 && range_.end >= file_.size()) range_.end = -1;
+}
+
+namespace {
+
+enum class Mark { None, Utf8, Utf16LE, Utf16BE };
+
+Mark markOf(const char* bytes, std::size_t n) noexcept {
+  auto starts = [&](std::string_view mark) { return n >= mark.size() && std::memcmp(bytes, mark.data(), mark.size()) == 0; };
+  if (starts("\xEF\xBB\xBF")) return Mark::Utf8;
+  if (starts("\xFF\xFE")) return Mark::Utf16LE;
+  if (starts("\xFE\xFF")) return Mark::Utf16BE;
+  return Mark::None;
+}
+
+Charset::Kind kindOf(Mark mark) noexcept {
+  switch (mark) {
+    case Mark::Utf16LE: return Charset::Kind::Utf16LE;
+    case Mark::Utf16BE: return Charset::Kind::Utf16BE;
+    default: return Charset::Kind::Utf8;
+  }
+}
+
+}  // namespace
+
+Charset charsetByMark(fs::File& file, const Charset& given) {
+  if (given.kind != Charset::Kind::Detect) return given;
+  char bytes[3];
+  std::size_t n = 0;
+  while (n < sizeof bytes) {
+    std::size_t got = file.readAt(bytes + n, sizeof bytes - n, static_cast<std::int64_t>(n));
+    if (got == 0) break;
+    n += got;
+  }
+  const Mark mark = markOf(bytes, n);
+  if (mark == Mark::None) return given;
+  return Charset{kindOf(mark), {}};
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -107,8 +148,11 @@ std::size_t TextDecoder::fill(std::size_t keep) {
   rawBegin_ = 0;
   rawEnd_ = keep;
   if (eof_ || rawEnd_ == blockBytes_) return 0;
-  std::size_t n = file_.read(raw_.get() + rawEnd_, blockBytes_ - rawEnd_);
+  std::size_t want = blockBytes_ - rawEnd_;
+  if (range_.end >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), range_.end - at_));
+  std::size_t n = want == 0 ? 0 : file_.readAt(raw_.get() + rawEnd_, want, at_);
   if (n == 0) eof_ = true;
+  at_ += static_cast<std::int64_t>(n);
   rawEnd_ += n;
   bytesRead_ += static_cast<std::int64_t>(n);
   return n;
@@ -117,19 +161,15 @@ std::size_t TextDecoder::fill(std::size_t keep) {
 void TextDecoder::start() {
   started_ = true;
   while (!eof_ && rawEnd_ < 3) fill(rawEnd_);
-  auto starts = [&](std::string_view mark) {
-    return rawEnd_ >= mark.size() && std::memcmp(raw_.get(), mark.data(), mark.size()) == 0;
-  };
   using Kind = Charset::Kind;
-  const bool utf8Mark = starts("\xEF\xBB\xBF");
-  const bool leMark = starts("\xFF\xFE");
-  const bool beMark = starts("\xFE\xFF");
+  const Mark mark = range_.begin == 0 ? markOf(raw_.get(), rawEnd_) : Mark::None;
   if (charset_.kind == Kind::Detect) {
-    charset_.kind = utf8Mark ? Kind::Utf8 : leMark ? Kind::Utf16LE : beMark ? Kind::Utf16BE : Kind::Utf8;
-    onTrial_ = !(utf8Mark || leMark || beMark);
+    charset_.kind = kindOf(mark);
+    onTrial_ = mark == Mark::None;
   }
-  if ((charset_.kind == Kind::Utf8 && utf8Mark)) rawBegin_ = 3;
-  if ((charset_.kind == Kind::Utf16LE && leMark) || (charset_.kind == Kind::Utf16BE && beMark)) rawBegin_ = 2;
+  if (charset_.kind == Kind::Utf8 && mark == Mark::Utf8) rawBegin_ = 3;
+  if ((charset_.kind == Kind::Utf16LE && mark == Mark::Utf16LE) || (charset_.kind == Kind::Utf16BE && mark == Mark::Utf16BE))
+    rawBegin_ = 2;
   if (charset_.kind == Kind::Utf8) return;
   if (charset_.kind == Kind::Gb18030) {
     gb18030_ = std::make_unique<Gb18030ToUtf8>();

@@ -35,6 +35,17 @@ std::string charsetName(const Charset& charset);
 
 class Gb18030ToUtf8;
 
+// Bytes [begin, end) of a file; end -1: to the file's end.
+struct ByteRange {
+  std::int64_t begin = 0;
+  std::int64_t end = -1;
+};
+
+// The charset a byte order mark at the file's start names, when `given` is
+// Detect and the file has one; otherwise `given`. Parts of a file after its
+// start are decoded with this, since only the start can show the mark.
+Charset charsetByMark(fs::File& file, const Charset& given);
+
 class TextDecoder {
  public:
   static constexpr std::size_t kDefaultBlockBytes = std::size_t{1} << 20;
@@ -44,6 +55,12 @@ class TextDecoder {
   // byte that is not). A mark that matches a given charset is skipped. An
   // unknown converter name for Other is an Error.
   TextDecoder(fs::File& file, const Charset& charset, std::size_t blockBytes = kDefaultBlockBytes);
+  // Decodes only the bytes of `range`, which must start and end between two
+  // characters (after a line feed, say). Only a range from the file's start
+  // looks at the byte order mark; a later one given Detect reads UTF-8 on
+  // trial. Reads leave the file's position alone, so several decoders can
+  // read parts of one file side by side.
+  TextDecoder(fs::File& file, const Charset& charset, ByteRange range, std::size_t blockBytes = kDefaultBlockBytes);
   ~TextDecoder();
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
@@ -57,6 +74,8 @@ class TextDecoder {
   const Charset& charset() const noexcept { return charset_; }
   // Bytes of the file consumed so far.
   std::int64_t bytesRead() const noexcept { return bytesRead_; }
+  // Whether the end of this decoder's text is the end of the file, not of a part.
+  bool endsAtFileEnd() const noexcept { return range_.end < 0; }
 
  private:
   struct Converter;
@@ -67,6 +86,8 @@ class TextDecoder {
   std::size_t fill(std::size_t keep);
 
   fs::File& file_;
+  ByteRange range_;                // end -1 when the range reaches the file's end
+  std::int64_t at_;                // file offset of the next read
   Charset charset_;
   bool onTrial_ = false;           // UTF-8 assumed, not yet proven
   bool started_ = false;           // byte order mark looked at

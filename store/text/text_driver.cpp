@@ -12,30 +12,18 @@
 #include "fixed_width_reader.h"
 #include "insert_groups.h"
 #include "record_prefetch.h"
+#include "part_reader.h"
 #include "record_reader.h"
 #include "schema_ini.h"
 #include "sqlite.h"
 #include "text_decoder.h"
+#include "text_scan.h"
 #include "type_inference.h"
 
 namespace store::text {
 namespace {
 
 constexpr std::int64_t kProgressEveryRecords = 16384;
-
-// What the first pass learns: the encoding, the columns and their types.
-struct Scan {
-  Charset charset;                  // resolved, never Detect
-  std::vector<std::string> header;  // the first record, when it names the columns
-  std::vector<ColumnGuess> guesses;  // one per column of the widest record
-  std::int64_t records = 0;         // data records, the header not counted
-  std::optional<DeclaredTypes> declared;  // the Schema.ini's column types, every value checked
-};
-
-struct ColumnPlan {
-  std::string name;
-  ColumnType type;
-};
 
 class ProgressReporter {
  public:
@@ -60,72 +48,12 @@ void checkDialect(const TextFormat& format, const std::string& path) {
     throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
 }
 
-// The records are split a batch ahead on a second thread while this one
-// decides types or inserts.
-std::unique_ptr<PrefetchingSource> openRecords(const TextFormat& format, TextDecoder& decoder,
+// The records are split a batch ahead on a second thread while this one inserts.
+std::unique_ptr<PrefetchingSource> openRecords(fs::File& file, const TextFormat& format, const Charset& charset,
                                                const std::string& path, std::size_t maxFields) {
-  std::unique_ptr<RecordSource> source;
-  if (format.layout == TextFormat::Layout::FixedLength) {
-    std::vector<int> widths;
-    for (const DeclaredColumn& column : format.columns) widths.push_back(column.width);
-    source = std::make_unique<FixedWidthReader>(decoder, std::move(widths), path);
-  } else {
-    source = std::make_unique<DelimitedReader>(decoder, Dialect{format.delimiter, format.quote}, path, maxFields);
-  }
-  return PrefetchingSource::start(std::move(source), [&decoder] { return decoder.bytesRead(); });
-}
-
-Scan scanWith(fs::File& file, const Charset& charset, const TextFormat& format, const std::string& path,
-              std::size_t maxFields, const ProgressReporter& progress) {
-  TextDecoder decoder(file, charset);
-  auto source = openRecords(format, decoder, path, maxFields);
-  Scan scan;
-  DeclaredTypes& declared = scan.declared.emplace(format, path);
-  bool first = true;
-  while (source->next()) {
-    const Record& record = source->record();
-    if (first && format.header) {
-      for (const FieldView& field : record.fields) scan.header.emplace_back(field.text);
-      first = false;
-      continue;
-    }
-    first = false;
-    if (record.fields.size() > scan.guesses.size()) scan.guesses.resize(record.fields.size());
-    for (std::size_t i = 0; i < record.fields.size(); ++i) scan.guesses[i].observe(record.fields[i]);
-    for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
-      declared.check(i, record.fields[i], scan.records + 1, record.line, decoder.charset());
-    if (++scan.records % kProgressEveryRecords == 0) progress.report(1, 0, source->bytesRead());
-  }
-  scan.charset = decoder.charset();
-  return scan;
-}
-
-// A file with no byte order mark that turns out not to be UTF-8 is read again as GB18030.
-Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
-              const ProgressReporter& progress) {
-  try {
-    return scanWith(file, format.charset, format, path, maxFields, progress);
-  } catch (const NotUtf8&) {
-    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, progress);
-  }
-}
-
-// Declared columns take the Schema.ini's names and types; the others the
-// header's names (or F-names) and the types their values decide.
-std::vector<ColumnPlan> planColumns(const Scan& scan) {
-  const DeclaredTypes& declared = *scan.declared;
-  std::size_t count = std::max<std::size_t>({scan.guesses.size(), scan.header.size(), declared.size(), 1});
-  std::vector<std::string> given = scan.header;
-  given.resize(std::max(given.size(), declared.size()));
-  for (std::size_t i = 0; i < declared.size(); ++i) given[i] = declared.nameOf(i);
-  std::vector<std::string> names = columnNames(given, count);
-  std::vector<ColumnPlan> plan;
-  for (std::size_t i = 0; i < count; ++i) {
-    ColumnType type = i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{};
-    if (i < declared.size() && declared.hasType(i)) type = declared.typeOf(i);
-    plan.push_back({std::move(names[i]), type});
-  }
-  return plan;
+  auto reader = std::make_unique<PartReader>(file, format, charset, path, maxFields);
+  const PartReader& source = *reader;
+  return PrefetchingSource::start(std::move(reader), [&source] { return source.bytesRead(); });
 }
 
 void createTable(sqlite::Database& db, const std::string& table, const std::vector<ColumnPlan>& plan) {
@@ -135,13 +63,6 @@ void createTable(sqlite::Database& db, const std::string& table, const std::vect
     sql += sqlite::quoteIdentifier(plan[i].name) + " " + declaredTypeName(plan[i].type);
   }
   db.exec(sql + ")");
-}
-
-// A column the Schema.ini types converts by its rules, any other by the type its values decided.
-bool convertField(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
-                  StoredValue& value) {
-  if (i < scan.declared->size() && scan.declared->hasType(i)) return scan.declared->convert(i, field, value);
-  return convertValue(plan[i].type, field, value);
 }
 
 [[noreturn]] void changedWhileRead(const std::string& path, std::int64_t line = 0, std::int64_t column = 0,
@@ -154,8 +75,7 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
                            const std::string& table, const std::vector<ColumnPlan>& plan,
                            const std::string& path, std::size_t maxFields, const ProgressReporter& progress) {
   InsertGroups insert(db, table, plan.size());
-  TextDecoder decoder(file, scan.charset);
-  auto source = openRecords(format, decoder, path, maxFields);
+  auto source = openRecords(file, format, scan.charset, path, maxFields);
   if (format.header) source->next();
   std::vector<StoredValue> values(plan.size());
   std::int64_t rows = 0;
@@ -164,7 +84,7 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
     if (record.fields.size() > plan.size() || rows == scan.records) changedWhileRead(path, record.line);
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       StoredValue& value = values[i];
-      if (!convertField(scan, plan, i, record.fields[i], value))
+      if (!storedValue(scan, plan, i, record.fields[i], value))
         changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
     }
     insert.add(values.data(), record.fields.size());
@@ -193,7 +113,8 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   const ProgressReporter reporter(progress, file.size());
   const auto maxFields = static_cast<std::size_t>(sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1));
 
-  const Scan scan = scanFile(file, format, path, maxFields, reporter);
+  const Scan scan =
+      scanFile(file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); });
   const std::vector<ColumnPlan> plan = planColumns(scan);
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);

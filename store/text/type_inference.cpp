@@ -98,6 +98,16 @@ void ColumnGuess::observe(const FieldView& field) noexcept {
   }
 }
 
+void ColumnGuess::merge(const ColumnGuess& other) noexcept {
+  if (!other.seen_) return;
+  seen_ = true;
+  integer_ = integer_ && other.integer_;
+  decimal_ = decimal_ && other.decimal_;
+  date_ = date_ && other.date_;
+  integerDigits_ = std::max(integerDigits_, other.integerDigits_);
+  scale_ = std::max(scale_, other.scale_);
+}
+
 ColumnType ColumnGuess::decide() const noexcept {
   ColumnType type;  // Text
   if (!seen_) return type;

@@ -31,6 +31,8 @@ bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;
 class ColumnGuess {
  public:
   void observe(const FieldView& field) noexcept;
+  // What both this and another part of the same column's values allow.
+  void merge(const ColumnGuess& other) noexcept;
   // Integer, Decimal(p,s), Date, or Text; a column with no value is Text.
   // A Decimal of more than 15 digits in all (integer digits + scale) is
   // Text, since a double cannot print all its values exactly at one scale.

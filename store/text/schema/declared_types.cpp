@@ -170,6 +170,11 @@ void DeclaredTypes::check(std::size_t index, const FieldView& field, std::int64_
   widest_[index] = std::max(widest_[index], gbBytes);
 }
 
+void DeclaredTypes::absorb(const DeclaredTypes& other) {
+  for (std::size_t i = 0; i < widest_.size() && i < other.widest_.size(); ++i)
+    widest_[i] = std::max(widest_[i], other.widest_[i]);
+}
+
 ColumnType DeclaredTypes::typeOf(std::size_t index) const {
   ColumnType type = *columns_[index].type;
   if (type.kind == ColumnKind::Text && type.width > 0)

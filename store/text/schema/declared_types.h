@@ -31,6 +31,8 @@ class DeclaredTypes {
   // the line, the column and the value when it does not fit.
   void check(std::size_t column, const FieldView& field, std::int64_t record, std::int64_t line,
              const Charset& charset);
+  // Takes in what another part of the file's first pass learned.
+  void absorb(const DeclaredTypes& other);
   // The working table's type, after every value was checked. A Text width
   // is the declared one, widened where a value needs more GB18030 bytes in
   // the .dbf than the file's units counted (a Chinese character in UTF-8).

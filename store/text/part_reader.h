@@ -1,0 +1,49 @@
+#pragma once
+// The records of one part of a text file, or of the whole file: its decoder
+// and the reader its format asks for, delimited or fixed-width.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fixed_width_reader.h"
+#include "record_reader.h"
+#include "text_decoder.h"
+#include "text_format.h"
+
+namespace store::fs {
+class File;
+}
+
+namespace store::text {
+
+class PartReader final : public RecordSource {
+ public:
+  // Reads `range` of the file, its first record beginning on firstLine.
+  PartReader(fs::File& file, const TextFormat& format, const Charset& charset, const std::string& path,
+             std::size_t maxFields, ByteRange range = {}, std::int64_t firstLine = 1);
+  PartReader(const PartReader&) = delete;
+  PartReader& operator=(const PartReader&) = delete;
+
+  bool next() override { return delimited_ ? delimited_->next() : fixed_->next(); }
+  const Record& record() const noexcept override { return delimited_ ? delimited_->record() : fixed_->record(); }
+  // The line where a following part begins.
+  std::int64_t nextLine() const noexcept { return delimited_ ? delimited_->nextLine() : fixed_->nextLine(); }
+  // The part ended inside a quoted field (see DelimitedReader).
+  bool endedInsideQuotes() const noexcept { return delimited_ && delimited_->endedInsideQuotes(); }
+  const Charset& charset() const noexcept { return decoder_.charset(); }
+  std::int64_t bytesRead() const noexcept { return decoder_.bytesRead(); }
+
+ private:
+  TextDecoder decoder_;
+  std::optional<DelimitedReader> delimited_;
+  std::optional<FixedWidthReader> fixed_;
+};
+
+// Cuts a file into parts of about partBytes that each begin just after a line
+// feed, which in every encoding read in parts is a place between two
+// characters. A file in another code page (one whose bytes may not say where
+// a character starts) is one part. `charset` is the one charsetByMark gives.
+std::vector<ByteRange> splitAtLineFeeds(fs::File& file, const Charset& charset, std::int64_t partBytes);
+
+}  // namespace store::text

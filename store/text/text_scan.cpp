@@ -1,0 +1,194 @@
+#include "text_scan.h"
+
+#include <atomic>
+#include <cmath>
+#include <exception>
+
+#include "column_names.h"
+#include "file_system.h"
+#include "worker_threads.h"
+
+namespace store::text {
+namespace {
+
+constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal and the byte count
+
+// What one part's reading found, or where it failed.
+struct PartScan {
+  std::vector<ColumnGuess> guesses;
+  std::optional<DeclaredTypes> declared;
+  std::vector<std::string> header;
+  bool headerSeen = false;
+  std::int64_t rows = 0;
+  std::int64_t lines = 0;           // line breaks read
+  bool endedInsideQuotes = false;   // the next part does not begin at a record
+  bool notUtf8 = false;             // read as UTF-8 on trial, and it is not
+  std::exception_ptr error;         // anything else that stopped it
+  Charset charset;
+  std::unique_ptr<PartObserver> observer;
+};
+
+struct PassContext {
+  fs::File& file;
+  const TextFormat& format;
+  const Charset& charset;
+  const std::string& path;
+  std::size_t maxFields;
+  const ObserverMaker& observe;
+  std::atomic<std::int64_t>& bytesDone;
+};
+
+// Reads one part as if it began at a record on firstLine, with firstRow as
+// its first data record's number. Errors are kept, not thrown: they count
+// only once the part is known to begin at a record.
+PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLine, std::int64_t firstRow,
+                  bool header, const StopSignal* stop) {
+  PartScan part;
+  part.declared.emplace(pass.format, pass.path);
+  if (pass.observe) part.observer = pass.observe();
+  std::int64_t counted = 0;
+  try {
+    PartReader reader(pass.file, pass.format, pass.charset, pass.path, pass.maxFields, range, firstLine);
+    DeclaredTypes& declared = *part.declared;
+    while (reader.next()) {
+      const Record& record = reader.record();
+      if (header && !part.headerSeen) {
+        for (const FieldView& field : record.fields) part.header.emplace_back(field.text);
+        part.headerSeen = true;
+        continue;
+      }
+      if (record.fields.size() > part.guesses.size()) part.guesses.resize(record.fields.size());
+      for (std::size_t i = 0; i < record.fields.size(); ++i) part.guesses[i].observe(record.fields[i]);
+      for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
+        declared.check(i, record.fields[i], firstRow + part.rows, record.line, reader.charset());
+      ++part.rows;
+      if (part.observer) part.observer->observe(record, part.rows);
+      if (part.rows % kLookEvery == 0) {
+        pass.bytesDone += reader.bytesRead() - counted;
+        counted = reader.bytesRead();
+        if (stop && stop->requested()) return part;
+      }
+    }
+    pass.bytesDone += reader.bytesRead() - counted;
+    part.endedInsideQuotes = reader.endedInsideQuotes();
+    part.lines = reader.nextLine() - firstLine;
+    part.charset = reader.charset();
+  } catch (const NotUtf8&) {
+    part.notUtf8 = true;
+  } catch (...) {
+    part.error = std::current_exception();
+  }
+  return part;
+}
+
+Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, const std::string& path,
+              std::size_t maxFields, const std::function<void(std::int64_t)>& bytesRead,
+              const ObserverMaker& observe, std::int64_t partBytes) {
+  const Charset charset = charsetByMark(file, given);
+  std::vector<ByteRange> ranges = splitAtLineFeeds(file, charset, partBytes);
+  std::atomic<std::int64_t> bytesDone{0};
+  const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone};
+
+  // Every part read side by side, each as if it began at a record.
+  std::vector<PartScan> found(ranges.size());
+  std::vector<Task> tasks;
+  for (std::size_t k = 0; k < ranges.size(); ++k)
+    tasks.emplace_back([&, k](const StopSignal& stop) {
+      found[k] = scanPart(pass, ranges[k], 1, 1, format.header && k == 0, &stop);
+    });
+  runTasksOn(workersFor(static_cast<std::int64_t>(ranges.size()), 1), tasks, [&] {
+    if (bytesRead) bytesRead(bytesDone.load());
+  });
+
+  // Then in file order: a part whose start the one before shows to be inside
+  // a quoted field (or before the header) is joined to that one, read again.
+  Scan scan;
+  scan.declared.emplace(format, path);
+  std::int64_t line = 1, row = 1;
+  for (std::size_t k = 0; k < ranges.size();) {
+    const bool header = format.header && k == 0;
+    PartScan& part = found[k];
+    if (part.notUtf8) throw NotUtf8();
+    if (part.error) {
+      // The same error again, now with its true line and record.
+      const PartScan again = scanPart(pass, ranges[k], line, row, header, nullptr);
+      std::rethrow_exception(again.error ? again.error : part.error);
+    }
+    if ((part.endedInsideQuotes || (header && !part.headerSeen)) && k + 1 < ranges.size()) {
+      ranges[k].end = ranges[k + 1].end;
+      ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      found.erase(found.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      part = scanPart(pass, ranges[k], 1, 1, header, nullptr);
+      continue;
+    }
+    if (k == 0) {
+      scan.charset = part.charset;
+      scan.header = std::move(part.header);
+    }
+    if (part.guesses.size() > scan.guesses.size()) scan.guesses.resize(part.guesses.size());
+    for (std::size_t i = 0; i < part.guesses.size(); ++i) scan.guesses[i].merge(part.guesses[i]);
+    scan.declared->absorb(*part.declared);
+    scan.parts.push_back({ranges[k], line, row, part.rows, header});
+    scan.observers.push_back(std::move(part.observer));
+    line += part.lines;
+    row += part.rows;
+    ++k;
+  }
+  scan.records = row - 1;
+  if (bytesRead) bytesRead(bytesDone.load());
+  return scan;
+}
+
+// A NUMERIC or INTEGER column keeps a real that is a whole number as an
+// integer, as SQLite's affinity does on insert.
+void asStored(const ColumnType& type, StoredValue& value) noexcept {
+  const bool numericAffinity = type.kind == ColumnKind::Integer || type.kind == ColumnKind::Decimal ||
+                               type.kind == ColumnKind::Date || type.kind == ColumnKind::Logical;
+  if (!numericAffinity || value.kind != StoredValue::Kind::Real) return;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63: SQLite keeps only those strictly inside
+  const double r = value.real;
+  if (!(r > -kLimit && r < kLimit) || r != std::trunc(r)) return;
+  const auto whole = static_cast<std::int64_t>(r);
+  if (whole == INT64_MIN || whole == INT64_MAX) return;
+  value.kind = StoredValue::Kind::Integer;
+  value.integer = whole;
+}
+
+}  // namespace
+
+Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
+              const std::function<void(std::int64_t)>& bytesRead, const ObserverMaker& observe,
+              std::int64_t partBytes) {
+  try {
+    return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes);
+  } catch (const NotUtf8&) {
+    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
+                    partBytes);
+  }
+}
+
+std::vector<ColumnPlan> planColumns(const Scan& scan) {
+  const DeclaredTypes& declared = *scan.declared;
+  std::size_t count = std::max<std::size_t>({scan.guesses.size(), scan.header.size(), declared.size(), 1});
+  std::vector<std::string> given = scan.header;
+  given.resize(std::max(given.size(), declared.size()));
+  for (std::size_t i = 0; i < declared.size(); ++i) given[i] = declared.nameOf(i);
+  std::vector<std::string> names = columnNames(given, count);
+  std::vector<ColumnPlan> plan;
+  for (std::size_t i = 0; i < count; ++i) {
+    ColumnType type = i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{};
+    if (i < declared.size() && declared.hasType(i)) type = declared.typeOf(i);
+    plan.push_back({std::move(names[i]), type});
+  }
+  return plan;
+}
+
+bool storedValue(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
+                 StoredValue& value) {
+  const bool ok = i < scan.declared->size() && scan.declared->hasType(i) ? scan.declared->convert(i, field, value)
+                                                                        : convertValue(plan[i].type, field, value);
+  if (ok) asStored(plan[i].type, value);
+  return ok;
+}
+
+}  // namespace store::text

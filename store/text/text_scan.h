@@ -1,0 +1,83 @@
+#pragma once
+// The Text driver's first pass and what it decides from every record: the
+// encoding, the columns, their names and types. The file is read in parts on
+// several threads; the parts' findings add up to what one pass in file order
+// would find, and the same errors come out (the first in file order, with its
+// line, record, column and value).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "declared_types.h"
+#include "part_reader.h"
+#include "text_format.h"
+#include "type_inference.h"
+
+namespace store::fs {
+class File;
+}
+
+namespace store::text {
+
+// More work on each data record of one part of the first pass, for a caller
+// that learns more than the types there. It must not throw: a finding that
+// fails is kept and reported by the caller once the whole pass is known good.
+class PartObserver {
+ public:
+  virtual ~PartObserver() = default;
+  // row counts the part's data records from 1.
+  virtual void observe(const Record& record, std::int64_t row) = 0;
+};
+using ObserverMaker = std::function<std::unique_ptr<PartObserver>()>;
+
+// A part of the file that begins at a record.
+struct FilePart {
+  ByteRange bytes;
+  std::int64_t firstLine = 1;  // line where its first record begins
+  std::int64_t firstRow = 1;   // number of its first data record, from 1
+  std::int64_t rows = 0;       // data records in it
+  bool header = false;         // its first record names the columns
+};
+
+struct Scan {
+  Charset charset;                        // resolved, never Detect
+  std::vector<std::string> header;        // the first record, when it names the columns
+  std::vector<ColumnGuess> guesses;       // one per column of the widest record
+  std::int64_t records = 0;               // data records, the header not counted
+  std::optional<DeclaredTypes> declared;  // the Schema.ini's column types, every value checked
+  std::vector<FilePart> parts;            // in file order
+  std::vector<std::unique_ptr<PartObserver>> observers;  // one per part, when an ObserverMaker was given
+};
+
+// Bytes of the file in each part of the first pass (the last may be longer).
+inline constexpr std::int64_t kPartBytes = std::int64_t{4} << 20;
+
+// The first pass. A file with no byte order mark that is not UTF-8 is read
+// again as GB18030. bytesRead is called on this thread now and then with the
+// bytes read so far; it may throw to stop the pass. partBytes: see kPartBytes.
+Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
+              const std::function<void(std::int64_t bytesRead)>& bytesRead, const ObserverMaker& observe = {},
+              std::int64_t partBytes = kPartBytes);
+
+struct ColumnPlan {
+  std::string name;  // the working table's column name
+  ColumnType type;
+};
+
+// Declared columns take the Schema.ini's names and types; the others the
+// header's names (or F-names) and the types their values decide.
+std::vector<ColumnPlan> planColumns(const Scan& scan);
+
+// Field i of a record as the working table gives it back: converted by the
+// Schema.ini's rules or by its column's type, then as SQLite's affinity for
+// the declared type keeps it (a DECIMAL column's 2.0 comes back as the
+// integer 2). False when the value does not fit, which after the first pass
+// means the file changed.
+bool storedValue(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
+                 StoredValue& value);
+
+}  // namespace store::text
