@@ -12,6 +12,7 @@ packages=(
   python3 python3-dbfread gdal-bin
   clang libclang-rt-14-dev libfuzzer-14-dev
   hyperfine time
+  dpkg-dev lintian desktop-file-utils librsvg2-bin man-db
 )
 
 missing=()
