@@ -220,47 +220,80 @@ std::int64_t File::size() const {
   return st.st_size;
 }
 
-TemporaryFile::TemporaryFile(const std::string& folder, std::string_view stem) {
+namespace {
+
+// A name in folder no other file has, hidden from ordinary listings.
+template <typename Try>
+std::string uniqueHiddenName(const std::string& folder, std::string_view name, Try&& attempt) {
   std::random_device entropy;
   std::mt19937_64 rng((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
                       static_cast<std::uint64_t>(::getpid()));
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int tries = 0; tries < 100; ++tries) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    // A leading dot keeps the half-written file out of ordinary folder listings.
-    std::string path = joinPath(folder, "." + std::string(stem) + suffix);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      file_ = File(fd, path);
-      return;
-    }
-    if (errno != EEXIST) fail(joinPath(folder, std::string(stem)), "无法在目标文件夹中创建文件", errno);
+    std::string path = joinPath(folder, "." + std::string(name) + suffix);
+    if (attempt(path)) return path;
+    if (errno != EEXIST) fail(joinPath(folder, name), "无法在目标文件夹中创建文件", errno);
   }
-  fail(joinPath(folder, std::string(stem)), "无法在目标文件夹中创建文件", EEXIST);
+  fail(joinPath(folder, name), "无法在目标文件夹中创建文件", EEXIST);
+}
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(const std::string& folder, std::string_view name) : folder_(folder) {
+  const std::string shown = joinPath(folder, name);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    file_ = File(fd, shown);
+    return;
+  }
+  // EOPNOTSUPP: this file system has no unnamed files; EISDIR, EINVAL: this kernel has none.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(shown, "无法在目标文件夹中创建文件", errno);
+  temporaryName_ = uniqueHiddenName(folder, name, [&](const std::string& path) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd >= 0;
+  });
+  file_ = File(fd, shown);
 }
 
 TemporaryFile::~TemporaryFile() {
-  if (!committed_ && file_.isOpen()) {
-    std::string path = file_.path();
-    file_ = File();
-    ::unlink(path.c_str());
-  }
+  if (!committed_ && named()) ::unlink(temporaryName_.c_str());
+}
+
+bool TemporaryFile::linkAs(const std::string& name) {
+  // Naming the open file through /proc needs no privilege; AT_EMPTY_PATH is
+  // the way when /proc is not mounted, but it wants CAP_DAC_READ_SEARCH.
+  const std::string self = "/proc/self/fd/" + std::to_string(file_.fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno == ENOENT && ::linkat(file_.fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  fail(name, "无法写入", errno);
+}
+
+void TemporaryFile::sealed() {
+  committed_ = true;
+  file_ = File();
+  syncFolder(folder_);
 }
 
 void TemporaryFile::commitNoReplace(const std::string& target) {
   file_.sync();
-  if (!renameNoReplace(file_.path(), target)) fail(target, "无法写入", EEXIST);
-  committed_ = true;
-  file_ = File();
-  syncFolder(folderPart(target));
+  const bool placed = named() ? renameNoReplace(temporaryName_, target) : linkAs(target);
+  if (!placed) fail(target, "无法写入", EEXIST);
+  sealed();
 }
 
 void TemporaryFile::commitReplace(const std::string& target) {
   file_.sync();
-  if (::rename(file_.path().c_str(), target.c_str()) != 0) fail(target, "无法写入", errno);
-  committed_ = true;
-  file_ = File();
-  syncFolder(folderPart(target));
+  if (!named()) {
+    if (linkAs(target)) return sealed();
+    // rename() is the only step that replaces a file whole, and it needs a
+    // name to move from: a hidden one, for the moment between the two calls.
+    temporaryName_ = uniqueHiddenName(folder_, namePart(target), [&](const std::string& path) { return linkAs(path); });
+  }
+  if (::rename(temporaryName_.c_str(), target.c_str()) != 0) fail(target, "无法写入", errno);
+  sealed();
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {

@@ -72,28 +72,42 @@ class File {
   std::string path_;
 };
 
-// A new file under a unique temporary name in a given folder. It is removed
-// by the destructor unless it was moved into place; so a failed write never
-// leaves a stray file behind.
+// A new file in a given folder that has no name until it is moved into place:
+// a process killed while writing it (SIGKILL, power loss) leaves nothing
+// behind, and a failed write nothing either. Where the folder's file system
+// cannot make unnamed files, the file has a unique hidden temporary name,
+// removed by the destructor unless the file was moved into place.
 class TemporaryFile {
  public:
-  // stem is a readable part of the name, e.g. the target's base name.
-  TemporaryFile(const std::string& folder, std::string_view stem);
+  // name is the target's own name (e.g. "T.dbf"); errors about the file name
+  // folder/name, never a temporary name.
+  TemporaryFile(const std::string& folder, std::string_view name);
   TemporaryFile(TemporaryFile&&) noexcept = default;
   TemporaryFile& operator=(TemporaryFile&&) noexcept = default;
   ~TemporaryFile();
 
   File& file() noexcept { return file_; }
+  // The name errors use: folder/name.
   const std::string& path() const noexcept { return file_.path(); }
+  // Whether the file has a temporary name (the folder's file system cannot
+  // make unnamed files).
+  bool named() const noexcept { return !temporaryName_.empty(); }
   // Flushes to disk, then gives the file the target name only if that name is
-  // free: an existing target is an error and is left exactly as it was.
+  // free: an existing target is an error and is left exactly as it was. The
+  // folder is flushed too, so the name survives a crash.
   void commitNoReplace(const std::string& target);
   // Flushes to disk, then replaces the target in one step: readers see either
   // the whole old file or the whole new one.
   void commitReplace(const std::string& target);
 
  private:
+  // Links the unnamed file in under name; false when name exists.
+  bool linkAs(const std::string& name);
+  void sealed();
+
   File file_;
+  std::string folder_;
+  std::string temporaryName_;  // empty: unnamed
   bool committed_ = false;
 };
 

@@ -16,6 +16,9 @@ namespace store::dbase {
 namespace {
 
 const char* const kExists = "文件已存在，未做任何更改";
+// The memo file is placed before its table: a process killed between the two
+// leaves it alone, and this export refuses it in words that say so.
+const char* const kLoneMemo = "文件已存在，但没有同名的 .dbf 表文件（可能是上次导出在中途被打断），未做任何更改；请移走或删除它后再导出";
 
 // A write failure names the file the user asked for, not its hidden temporary name.
 [[noreturn]] void renamed(const FileError& e, const fs::TemporaryFile& dbf, const std::string& dbfPath,
@@ -94,7 +97,8 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
   const std::int64_t records = survey.rows;
   std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
   const bool memo = hasMemo(fields);
-  if (!request.replaceExisting && memo && fs::fileExists(dbtPath)) throw FileError(dbtPath, kExists);
+  if (!request.replaceExisting && memo && fs::fileExists(dbtPath))
+    throw FileError(dbtPath, fs::fileExists(dbfPath) ? kExists : kLoneMemo);
 
   const std::int64_t memoBlocks = memoBlocksOf(survey.columns, fields);
   const std::int64_t dbfBytes = tableFileLength(fields.size(), records, recordLength(fields));
