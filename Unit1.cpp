@@ -153,9 +153,7 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
   try {
     const std::string chosen = dlgOpen1->fileName().toStdString();
     edt1->setText(qs(store::fs::folderPart(chosen)));
-    edt2->setText(qs(store::fs::namePart(chosen)));
-    edt2->setText(qs(store::removeAll(edt2->text().toStdString(), ".txt")));
-    edt2->setText(qs(store::removeAll(edt2->text().toStdString(), ".TXT")));
+    edt2->setText(qs(store::tableNameOf(store::fs::namePart(chosen))));
     const std::string T = trimmedText(edt2);
     const std::string D = trimmedText(edt1);
     if (!store::isAcceptableTableName(T) || !store::isAcceptableFolder(D))

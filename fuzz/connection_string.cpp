@@ -9,7 +9,7 @@
 
 #include "connection_string.h"
 #include "error.h"
-#include "working_store.h"
+#include "import_names.h"
 
 namespace {
 

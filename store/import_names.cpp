@@ -3,8 +3,12 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace store {
+#include "text_util.h"
 
+namespace store {
+namespace {
+
+// Removes every occurrence of `what` from `text`, scanning left to right.
 std::string removeAll(std::string_view text, std::string_view what) {
   std::string out;
   std::size_t i = 0;
@@ -17,6 +21,10 @@ std::string removeAll(std::string_view text, std::string_view what) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string trimmed(std::string_view text) { return std::string(trimBlanks(text)); }
 
 std::string tableNameOf(std::string_view namePart) {
   return removeAll(removeAll(namePart, ".txt"), ".TXT");

@@ -1,16 +1,9 @@
 #include "working_store.h"
 
 #include "file_system.h"
+#include "import_names.h"
 
 namespace store {
-
-std::string trimmed(std::string_view text) {
-  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 std::string programFolder(std::string_view executablePath) {
   std::string folder = fs::folderPart(executablePath);

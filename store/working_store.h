@@ -11,9 +11,6 @@ inline constexpr const char* kWorkingDatabaseName = "zb.mdb";
 // The name of this user's state folder for the program.
 inline constexpr const char* kStateFolderName = "txt2dbf";
 
-// Removes leading and trailing characters whose code is 32 or less.
-std::string trimmed(std::string_view text);
-
 // The program folder that the window keeps: the folder part of the
 // executable's path, where this user may make files in it (the source tree, a
 // portable copy). An installed program's folder belongs to root, so there it

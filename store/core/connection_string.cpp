@@ -21,16 +21,16 @@ ConnectionString parseConnectionString(std::string_view text) {
     std::size_t eq = text.find('=', i);
     std::size_t semi = text.find(';', i);
     if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-      std::string piece = trimmed(text.substr(i, semi == std::string_view::npos ? text.size() - i : semi - i));
+      std::string piece(trimBlanks(text.substr(i, semi == std::string_view::npos ? text.size() - i : semi - i)));
       if (!piece.empty()) throw Error("连接字符串有误：“" + piece + "”缺少“=”");
       if (semi == std::string_view::npos) break;
       i = semi + 1;
       continue;
     }
-    std::string key = trimmed(text.substr(i, eq - i));
+    std::string key(trimBlanks(text.substr(i, eq - i)));
     if (key.empty()) throw Error("连接字符串有误：“=”前缺少名称");
     std::size_t v = eq + 1;
-    while (v < text.size() && static_cast<unsigned char>(text[v]) <= 32) ++v;
+    while (v < text.size() && isBlank(text[v])) ++v;
     std::string value;
     if (v < text.size() && text[v] == '"') {
       std::size_t close = text.find('"', v + 1);
@@ -40,7 +40,7 @@ ConnectionString parseConnectionString(std::string_view text) {
       i = next == std::string_view::npos ? text.size() : next + 1;
     } else {
       std::size_t end = text.find(';', v);
-      value = trimmed(text.substr(v, (end == std::string_view::npos ? text.size() : end) - v));
+      value = std::string(trimBlanks(text.substr(v, (end == std::string_view::npos ? text.size() : end) - v)));
       i = end == std::string_view::npos ? text.size() : end + 1;
     }
     result.pairs.emplace_back(std::move(key), std::move(value));

@@ -6,8 +6,6 @@
 namespace store {
 namespace {
 
-bool isSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 // A cursor over the statement text; every reader either consumes what it
 // recognises or leaves the position where it was.
 class Cursor {
@@ -15,7 +13,7 @@ class Cursor {
   explicit Cursor(std::string_view text) : text_(text) {}
 
   void skipSpace() {
-    while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
   }
   bool atEnd() {
     skipSpace();
@@ -29,7 +27,7 @@ class Cursor {
     if (text_.size() - pos_ < word.size() || !equalsIgnoreCase(text_.substr(pos_, word.size()), word))
       return false;
     std::size_t after = pos_ + word.size();
-    if (after < text_.size() && !isSpace(text_[after]) && text_[after] != '[' && text_[after] != '\'' &&
+    if (after < text_.size() && !isBlank(text_[after]) && text_[after] != '[' && text_[after] != '\'' &&
         word != "*")
       return false;
     pos_ = after;
@@ -76,7 +74,7 @@ class Cursor {
       return true;
     }
     std::size_t end = pos_;
-    while (end < text_.size() && !isSpace(text_[end]) &&
+    while (end < text_.size() && !isBlank(text_[end]) &&
            std::string_view("[]'\";,()*.=").find(text_[end]) == std::string_view::npos)
       ++end;
     if (end == pos_) return false;

@@ -18,6 +18,13 @@ std::string toLowerAscii(std::string_view text) {
   return out;
 }
 
+std::string_view trimBlanks(std::string_view text) noexcept {
+  std::size_t b = 0, e = text.size();
+  while (b < e && isBlank(text[b])) ++b;
+  while (e > b && isBlank(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
 std::string_view trimSpaces(std::string_view text) noexcept {
   std::size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;

@@ -10,6 +10,11 @@ namespace store {
 // ASCII case folding only: keywords, keys and file extensions.
 bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept;
 std::string toLowerAscii(std::string_view text);
-// Leading and trailing ASCII spaces and tabs removed.
+// Two trims on purpose. A value in a text file loses only the spaces and
+// tabs around it; what people type (folders, names) and the pieces of a
+// statement or connection string lose every character of code 32 or less,
+// as the edit boxes' own trim does.
 std::string_view trimSpaces(std::string_view text) noexcept;
+constexpr bool isBlank(char c) noexcept { return static_cast<unsigned char>(c) <= 32; }
+std::string_view trimBlanks(std::string_view text) noexcept;
 }  // namespace store
