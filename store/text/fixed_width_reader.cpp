@@ -41,19 +41,16 @@ bool FixedWidthReader::next() {
         throw FileError(fileName_, "这一行比各列宽度之和长得多，不像是定长格式", line_);
       buffer_.append(block_);
       block_ = {};
-      afterCR_ = false;
+      breaks_.other();
       continue;
     }
-    const char c = block_[end];
-    const bool emptyLine = buffer_.empty() && end == 0;
-    if (c == '\n' && afterCR_ && emptyLine) {  // the LF of a CR LF
-      afterCR_ = false;
+    if (end > 0) breaks_.other();
+    if (!breaks_.ended(block_[end])) {  // the LF of a CR LF
       block_.remove_prefix(1);
       continue;
     }
     buffer_.append(block_.substr(0, end));
     block_.remove_prefix(end + 1);
-    afterCR_ = c == '\r';
     record_.line = line_++;
     if (buffer_.empty()) continue;  // a line with no character
     cut();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoded_length.h"
+#include "line_breaks.h"
 #include "record_reader.h"
 
 namespace store::text {
@@ -41,7 +42,7 @@ class FixedWidthReader final : public RecordSource {
   bool unitsKnown_ = false;              // bytes_ decided from the resolved charset
   std::string_view block_;               // decoded text not yet read
   bool atEnd_ = false;
-  bool afterCR_ = false;                 // the last character was CR: an LF now ends no line
+  LineBreaks breaks_;
   std::int64_t line_ = 1;                // line of the next character
   std::string buffer_;                   // the current line
   std::vector<FieldView> views_;

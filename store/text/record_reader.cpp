@@ -68,9 +68,8 @@ bool DelimitedReader::next() {
       switch (state_) {
         case State::FieldStart:
           if (!inRecord) {
-            if (c == '\r' || c == '\n') {  // a line with no character: skipped
-              if (c == '\r' || !afterCR_) ++line_;
-              afterCR_ = c == '\r';
+            if (isLineBreak(static_cast<char>(c))) {  // a line with no character: skipped
+              if (breaks_.ended(static_cast<char>(c))) ++line_;
               ++p;
               continue;
             }
@@ -81,7 +80,7 @@ bool DelimitedReader::next() {
           if (static_cast<int>(c) == quote_) {
             state_ = State::Quoted;
             fieldQuoted_ = true;
-            afterCR_ = false;
+            breaks_.other();
             ++p;
           } else {
             state_ = State::Unquoted;
@@ -93,18 +92,17 @@ bool DelimitedReader::next() {
           while (p < end && !stopUnquoted_[static_cast<unsigned char>(*p)]) ++p;
           if (p != run) {
             buffer_.append(run, static_cast<std::size_t>(p - run));
-            afterCR_ = false;
+            breaks_.other();
           }
           if (p == end) break;
           const char stop = *p++;
           endField();
           if (stop == delimiter_) {
             state_ = State::FieldStart;
-            afterCR_ = false;
+            breaks_.other();
             break;
           }
-          if (stop == '\r' || !afterCR_) ++line_;
-          afterCR_ = stop == '\r';
+          if (breaks_.ended(stop)) ++line_;
           block_ = std::string_view(p, static_cast<std::size_t>(end - p));
           return finish();
         }
@@ -114,17 +112,16 @@ bool DelimitedReader::next() {
           while (p < end && !stopQuoted_[static_cast<unsigned char>(*p)]) ++p;
           if (p != run) {
             buffer_.append(run, static_cast<std::size_t>(p - run));
-            afterCR_ = false;
+            breaks_.other();
           }
           if (p == end) break;
           const char stop = *p++;
           if (static_cast<unsigned char>(stop) == quote_) {
             state_ = State::QuoteInQuoted;
-            afterCR_ = false;
+            breaks_.other();
           } else {  // a line break kept inside the field
             buffer_ += stop;
-            if (stop == '\r' || !afterCR_) ++line_;
-            afterCR_ = stop == '\r';
+            if (breaks_.ended(stop)) ++line_;
           }
           break;
         }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_breaks.h"
+
 namespace store::text {
 
 class TextDecoder;
@@ -81,7 +83,7 @@ class DelimitedReader final : public RecordSource {
   std::string_view block_;      // decoded text not yet read
   bool atEnd_ = false;          // the decoder has no more text
   bool endedInsideQuotes_ = false;
-  bool afterCR_ = false;        // the last character was CR: an LF now ends no line
+  LineBreaks breaks_;
   std::int64_t line_ = 1;       // line of the next character
   std::int64_t fieldLine_ = 0;  // line where the current field began
   State state_ = State::FieldStart;

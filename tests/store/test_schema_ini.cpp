@@ -119,6 +119,7 @@ const SchemaCase kCases[] = {
     {"gap in the column numbers", "[list.txt]\nCol1=a Text\nCol3=c Text\n", "error 3"},
     {"column named twice", "[list.txt]\nCol1=Name Text\nCol2=NAME Long\n", "error 3"},
     {"key given twice", "[list.txt]\nFormat=CSVDelimited\nformat=TabDelimited\n", "error 3"},
+    {"lines counted across CR, LF and CR LF", "[list.txt]\r\n\rFormat=CSVDelimited\n\r\nformat=TabDelimited\r", "error 5"},
     {"section given twice", "[list.txt]\nFormat=CSVDelimited\n[List.txt]\n", "error 3"},
     {"section without its bracket", "[other.txt]\n[list.txt\n", "error 2"},
     {"line without a key", "[list.txt]\nCSVDelimited\n", "error 2"},

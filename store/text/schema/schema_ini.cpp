@@ -12,6 +12,7 @@
 #include "date_format.h"
 #include "error.h"
 #include "file_system.h"
+#include "line_breaks.h"
 #include "schema_entries.h"
 #include "text_decoder.h"
 #include "text_util.h"
@@ -66,20 +67,27 @@ std::vector<Line> splitLines(std::string_view text) {
   std::vector<Line> lines;
   std::int64_t number = 1;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back({number++, std::string(text.substr(start, i - start))});
-    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+  LineBreaks breaks;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isLineBreak(text[i])) {
+      breaks.other();
+      continue;
+    }
+    if (breaks.ended(text[i])) lines.push_back({number++, std::string(text.substr(start, i - start))});
     start = i + 1;
   }
+  lines.push_back({number, std::string(text.substr(start))});
   return lines;
 }
 
 // The line at the end of text: one more than the line breaks in it.
 std::int64_t lineAtEnd(std::string_view text) {
   std::int64_t line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
+  LineBreaks breaks;
+  for (char c : text) {
+    if (!isLineBreak(c)) breaks.other();
+    else if (breaks.ended(c)) ++line;
+  }
   return line;
 }
 
