@@ -10,11 +10,13 @@
 #include "file_system.h"
 #include "import_names.h"
 #include "ui/auto_label.h"
+#include "ui/busy_window.h"
 #include "ui/data_source.h"
 #include "ui/db_grid.h"
 #include "ui/handler_guard.h"
 #include "ui/message_boxes.h"
 #include "ui/open_dialog.h"
+#include "ui/progress_text.h"
 #include "working_store.h"
 
 namespace {
@@ -41,6 +43,7 @@ TForm1::~TForm1() = default;
 template <typename Handler>
 void TForm1::run(Handler&& handler) {
   ui::runHandler(this, qs(executablePath_), std::forward<Handler>(handler));
+  busy_->closeIfPending();
 }
 
 void TForm1::buildDesign() {
@@ -107,6 +110,10 @@ void TForm1::buildDesign() {
   dlgOpen1->setFilter(QStringLiteral("文本文件|*.txt"));
   dlgOpen1->setFilterIndex(1);
 
+  busy_ = new ui::BusyWindow(this, lbl3);
+  con1->setProgressCallback(busy_->progressCallback());
+  con2->setProgressCallback(busy_->progressCallback());
+
   connect(btn3, &QPushButton::clicked, this, [this] { run([this] { btn3Click(btn3); }); });
   connect(btn1, &QPushButton::clicked, this, [this] { run([this] { btn1Click(btn1); }); });
   connect(dbgrdh1, &ui::DbGrid::fetchFailed, this,
@@ -161,8 +168,10 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     con2->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
     // The statement names the chosen file itself, not T + ".txt": otherwise
     // a.txt.txt would read a.txt, and LIST.TXT a missing LIST.txt.
-    con2->execute("Select * Into " + T + " From [Text;HDR=No;FMT=Delimited;Database=" + D + "]." +
-                  store::fs::namePart(chosen));
+    busy_->during(ui::importProgressText, [&] {
+      con2->execute("Select * Into " + T + " From [Text;HDR=No;FMT=Delimited;Database=" + D + "]." +
+                    store::fs::namePart(chosen));
+    });
     con2->close();
     btn3->setEnabled(false);
     qry1->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
@@ -172,9 +181,10 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     btn1->setEnabled(true);
     lbl3->setCaption(QStringLiteral("共导入:    ") + QString::number(qry1->recordCount()) +
                      QStringLiteral("   条数据"));
-    ui::showNotice(this, QStringLiteral("数据导入成功  ！"), QStringLiteral("导入提示"));
+    // A close asked for during the import is carried out now, without the notice.
+    if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("数据导入成功  ！"), QStringLiteral("导入提示"));
   } catch (...) {
-    ui::showNotice(this, QStringLiteral("数据导入失败  ！"), QStringLiteral("导入提示"));
+    if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("数据导入失败  ！"), QStringLiteral("导入提示"));
   }
 }
 
@@ -182,11 +192,13 @@ void TForm1::btn1Click(QObject* /*Sender*/) {
   const std::string T = trimmedText(edt2);
   const std::string D = trimmedText(edt1);
   con1->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
-  con1->execute("select * into " + T + " in '" + D + "' 'DBASE IV;' from " + T);
+  const std::int64_t records = qry1->recordCount();
+  busy_->during([records](const store::Progress& p) { return ui::exportProgressText(p, records); },
+                [&] { con1->execute("select * into " + T + " in '" + D + "' 'DBASE IV;' from " + T); });
   con1->close();
   btn3->setEnabled(false);
   btn1->setEnabled(false);
-  ui::showNotice(this, QStringLiteral("导出成功  ！"), QStringLiteral("导出提示"));
+  if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("导出成功  ！"), QStringLiteral("导出提示"));
   lbl3->setCaption(QStringLiteral("成功导出:    ") + QString::number(qry1->recordCount()) +
                    QStringLiteral("   条数据"));
 }

@@ -17,6 +17,7 @@ class QShowEvent;
 
 namespace ui {
 class AutoLabel;
+class BusyWindow;
 class DataSource;
 class DbGrid;
 class OpenDialog;
@@ -64,6 +65,7 @@ class TForm1 : public QWidget {
   void run(Handler&& handler);
 
   std::string executablePath_;  // the running program, or the one a test names
+  ui::BusyWindow* busy_;        // keeps the window painted during the engine calls
 };
 
 // The program's one window, made by the program's entry.

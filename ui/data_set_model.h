@@ -25,6 +25,8 @@ class DataSetModel : public QAbstractTableModel {
 
   // Rebuilds from the data set as it is now (null or closed: the empty column).
   void setDataSet(store::Query* dataSet);
+  // The data set shown; null when none is active.
+  store::Query* dataSet() const noexcept { return dataSet_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

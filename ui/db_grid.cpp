@@ -1,11 +1,22 @@
 #include "ui/db_grid.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+
+#include <algorithm>
 
 #include "ui/data_set_model.h"
 #include "ui/data_source.h"
 
 namespace ui {
+namespace {
+
+// At most this many cells are measured per rebuild, so a table of a
+// thousand columns still opens at once.
+constexpr int kMeasuredCells = 20000;
+
+}  // namespace
 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this)) {
   setModel(model_);
@@ -15,6 +26,7 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(th
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  fitRowHeight();
   connect(model_, &DataSetModel::fetchFailed, this, &DbGrid::fetchFailed, Qt::QueuedConnection);
 }
 
@@ -29,11 +41,35 @@ void DbGrid::setTitleFont(const QFont& font) { horizontalHeader()->setFont(font)
 
 QFont DbGrid::titleFont() const { return horizontalHeader()->font(); }
 
+void DbGrid::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) fitRowHeight();
+}
+
+void DbGrid::fitRowHeight() {
+  const int height = QFontMetrics(font()).height() + kRowMargin;
+  verticalHeader()->setMinimumSectionSize(height);
+  verticalHeader()->setDefaultSectionSize(height);
+}
+
+int DbGrid::fittedWidth(int column) const {
+  int width = horizontalHeader()->sectionSizeHint(column);
+  const int rows = std::min({model_->rowCount(), DataSetModel::kWindowRows,
+                             std::max(1, kMeasuredCells / std::max(1, model_->columnCount()))});
+  for (int row = 0; row < rows; ++row) width = std::max(width, sizeHintForIndex(model_->index(row, column)).width());
+  if (showGrid()) width += 1;  // the grid line takes a pixel of the section
+  return std::clamp(width, horizontalHeader()->minimumSectionSize(), kWidestDefault);
+}
+
 void DbGrid::rebuild() {
   model_->setDataSet(dataSource_ ? dataSource_->dataSet() : nullptr);
-  // A model reset keeps the sections' old sizes; new columns take the default.
-  const int defaultWidth = horizontalHeader()->defaultSectionSize();
-  for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, defaultWidth);
+  // A model reset keeps the sections' old sizes. The empty column takes the
+  // header's default; a field's column fits its title and first values.
+  if (!model_->dataSet()) {
+    setColumnWidth(0, horizontalHeader()->defaultSectionSize());
+    return;
+  }
+  for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, fittedWidth(c));
 }
 
 }  // namespace ui

@@ -2,7 +2,9 @@
 // The preview grid: a read-only table view bound to a data source. It
 // rebuilds its columns from the data set's fields whenever the data source
 // says the data set changed; without an open data set it presents one empty
-// column.
+// column. A rebuilt column's width fits its title and the widest value of
+// the rows fetched first, up to kWidestDefault, as a data grid takes a
+// field's display width; rows are one line of the grid's font high.
 
 #include <QColor>
 #include <QFont>
@@ -17,6 +19,9 @@ class DbGrid : public QTableView {
   Q_OBJECT
 
  public:
+  static constexpr int kWidestDefault = 400;  // px: a long text still leaves room for the next column
+  static constexpr int kRowMargin = 2;        // px above the line, as the designed grid's rows have
+
   explicit DbGrid(QWidget* parent = nullptr);
 
   DataSource* dataSource() const noexcept { return dataSource_; }
@@ -36,8 +41,14 @@ class DbGrid : public QTableView {
   // Rows could not be read from the data set (shown by the window).
   void fetchFailed(const QString& message);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void rebuild();
+  // The default width of a rebuilt column.
+  int fittedWidth(int column) const;
+  void fitRowHeight();
 
   DataSource* dataSource_ = nullptr;  // not owned
   DataSetModel* model_;               // owned by this view

@@ -12,6 +12,9 @@
   real_window.py arguments BINARY
                                 Qt's own options on the command line change
                                 nothing: the same place and the same pixels
+  real_window.py busy BINARY    close the window while a large import runs:
+                                the status line counts, no notice, and the
+                                program ends by itself with zb.mdb removed
 
 The binary is copied into a fresh program folder, so the working database
 lies there and runs never share one. Set TXT2DBF_SHOTS to a folder to keep
@@ -132,6 +135,12 @@ class Screen:
         self.xdotool("mousemove", "--sync", str(ox + left + width // 2), str(oy + top + height // 2))
         self.xdotool("click", "1")
 
+    def blank(self, window, area):
+        """True when every pixel of the area has one colour."""
+        left, top, width, height = area
+        pixels = window.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        return pixels.count(pixels[:4]) * 4 == len(pixels)
+
     def shot(self, window, path):
         subprocess.run(["import", "-display", self.name, "-window", str(window.id), path], check=True)
         return path
@@ -227,6 +236,15 @@ def scenario_start(screen, binary, work, shots):
     close_program(screen, process, window, folder)
 
 
+def expect_close_ignored(screen, process, window, what):
+    """While a modal dialog or notice is up, the window system's close of the
+    main window is held back, as it always was: the window stays."""
+    screen.ask_to_close(window)
+    time.sleep(0.3)
+    if process.poll() is not None or not screen.find(TITLE):
+        fail(f"a close asked for during {what} closed the window")
+
+
 def scenario_job(screen, binary, work, shots):
     folder = os.path.join(work, "program")
     data = os.path.join(work, "data")
@@ -276,11 +294,13 @@ def import_and_export(screen, window, source, database_folder, shots):
     print("file dialog:", screen.title(dialog))
     screen.wait_focus(dialog, "the file dialog")  # its name field has the focus within it
     time.sleep(0.2)
+    expect_close_ignored(screen, process, window, "the file dialog")
     screen.xdotool("type", "--delay", "10", source)
     screen.shot(dialog, os.path.join(shots, "file-dialog.png"))
     screen.xdotool("key", "Return")
     notice = wait_for("the import notice", lambda: screen.find("导入提示"))
     screen.wait_focus(notice, "the import notice")
+    expect_close_ignored(screen, process, window, "the import notice")
     screen.shot(notice, os.path.join(shots, "import-notice.png"))
     screen.xdotool("key", "Return")
     wait_for("the import notice to close", lambda: not screen.find("导入提示"))
@@ -319,6 +339,64 @@ def scenario_arguments(screen, binary, work, shots):
         fail(f"the window with Qt's options differs from the plain one in {out.stderr.strip()} pixels")
 
 
+# Rows enough that the import runs for a second or more on a fast machine,
+# long enough to ask for the close while it runs.
+BUSY_ROWS = 800000
+
+
+def write_large(path, rows):
+    line = "{0},{0:06d},张三{1},{1}.50,2024-01-31,11010119900307{2:04d},备注\r\n"
+    with open(path, "w", encoding="gbk", newline="") as out:
+        for start in range(1, rows + 1, 100000):
+            out.write("".join(line.format(i, i % 97, i % 10000) for i in range(start, min(start + 100000, rows + 1))))
+
+
+def scenario_busy(screen, binary, work, shots):
+    folder = os.path.join(work, "program")
+    data = os.path.join(work, "data")
+    os.mkdir(folder)
+    os.mkdir(data)
+    source = os.path.join(data, "large.txt")
+    write_large(source, BUSY_ROWS)
+    process, window = start_program(screen, binary, folder)
+    time.sleep(0.5)
+    screen.click(window, BTN3)
+    dialog = wait_for("the file dialog",
+                      lambda: next((w for w, t in screen.shown_windows() if w.id != window.id and t), None))
+    dialog_title = screen.title(dialog)
+    screen.wait_focus(dialog, "the file dialog")
+    time.sleep(0.2)
+    screen.xdotool("type", "--delay", "10", source)
+    screen.xdotool("key", "Return")
+
+    # The status line was empty before: once it shows something while no
+    # notice is up, the import is running and the window paints.
+    def importing():
+        if screen.find("导入提示"):
+            return True
+        return not screen.find(dialog_title) and not screen.blank(window, LBL3)
+    wait_for("the status line to show the import's progress", importing)
+    if screen.find("导入提示"):
+        fail(f"the import of {BUSY_ROWS} rows ended before the close could be asked for")
+    screen.ask_to_close(window)
+    screen.shot(window, os.path.join(shots, "busy-closing.png"))
+    end = time.monotonic() + 120
+    while process.poll() is None:
+        if screen.find("导入提示"):
+            process.kill()
+            fail("a notice was shown after the close was asked for")
+        if time.monotonic() > end:
+            process.kill()
+            fail("the program did not end after the import")
+        time.sleep(0.05)
+    if process.returncode != 0:
+        fail(f"the program ended with status {process.returncode}")
+    if os.path.exists(os.path.join(folder, "zb.mdb")):
+        fail("zb.mdb is still in the program folder after close")
+    if os.path.exists(os.path.join(data, "large.dbf")):
+        fail("an export ran")
+
+
 def check_table(path):
     from dbfread import DBF
     if not os.path.exists(path):
@@ -339,7 +417,7 @@ def check_table(path):
 
 def main():
     scenarios = {"start": scenario_start, "job": scenario_job, "installed": scenario_installed,
-                 "arguments": scenario_arguments}
+                 "arguments": scenario_arguments, "busy": scenario_busy}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         fail("usage: real_window.py " + "|".join(scenarios) + " BINARY")
     scenario, binary = sys.argv[1], os.path.abspath(sys.argv[2])

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "engine.h"
+#include "grid_checks.h"
 #include "sqlite.h"
 #include "temp_dir.h"
 #include "ui/data_set_model.h"
@@ -165,8 +166,12 @@ void DataSetModelTest::gridRebuildsColumnsFromFields() {
   source.dataSetStateChanged();
   QCOMPARE(grid.model()->columnCount(), 2);
   QCOMPARE(grid.model()->rowCount(), 5);
-  QCOMPARE(grid.columnWidth(0), defaultWidth);
-  QCOMPARE(grid.columnWidth(1), defaultWidth);
+  // Each new column fits its title and values, not the width it had before.
+  for (int c = 0; c < 2; ++c) {
+    QVERIFY(grid.columnWidth(c) < defaultWidth);
+    QVERIFY(testing_support::titleShowsWhole(grid, c));
+  }
+  QVERIFY(testing_support::showsWhole(grid, 1, QStringLiteral("row 5")));
   QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("F2"));
   // Typing, F2 and Return never open an editor.
   grid.show();
@@ -181,6 +186,7 @@ void DataSetModelTest::gridRebuildsColumnsFromFields() {
   source.setDataSet(nullptr);
   QCOMPARE(grid.model()->columnCount(), 1);
   QCOMPARE(grid.model()->rowCount(), 0);
+  QCOMPARE(grid.columnWidth(0), defaultWidth);  // the empty column again
 }
 
 QTEST_MAIN(DataSetModelTest)

@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "error.h"
 #include "form_fixture.h"
+#include "grid_checks.h"
 #include "ui/data_set_model.h"
 #include "ui/message_boxes.h"
 #include "working_store.h"
@@ -200,15 +201,16 @@ void WindowImport::succeeds() {
   QAbstractItemModel* grid = form.dbgrdh1->model();
   QCOMPARE(grid->columnCount(), 4);
   QCOMPARE(grid->rowCount(), 3);
-  for (int c = 0; c < 4; ++c) {
-    QCOMPARE(grid->headerData(c, Qt::Horizontal).toString(), QStringLiteral("F%1").arg(c + 1));
-    QCOMPARE(form.dbgrdh1->columnWidth(c), form.dbgrdh1->horizontalHeader()->defaultSectionSize());
-  }
   const QStringList first = {"001", "张三", "1500.50", "2024-01-31"};
   const QStringList last = {"003", "王,五", "0.50", ""};
   for (int c = 0; c < 4; ++c) {
+    QCOMPARE(grid->headerData(c, Qt::Horizontal).toString(), QStringLiteral("F%1").arg(c + 1));
     QCOMPARE(grid->data(grid->index(0, c)).toString(), first[c]);
     QCOMPARE(grid->data(grid->index(2, c)).toString(), last[c]);
+    // Each column takes the width its title and values need.
+    QVERIFY(testing_support::showsWhole(*form.dbgrdh1, c, first[c]));
+    QVERIFY(testing_support::showsWhole(*form.dbgrdh1, c, last[c]));
+    QVERIFY(form.dbgrdh1->columnWidth(c) < form.dbgrdh1->horizontalHeader()->defaultSectionSize());
   }
 
   // Closing frees both queries, empties the grid and removes the working database.
