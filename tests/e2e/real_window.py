@@ -236,12 +236,12 @@ def scenario_start(screen, binary, work, shots):
     close_program(screen, process, window, folder)
 
 
-def expect_close_ignored(screen, process, window, what):
+def expect_close_ignored(screen, window, what):
     """While a modal dialog or notice is up, the window system's close of the
     main window is held back, as it always was: the window stays."""
     screen.ask_to_close(window)
     time.sleep(0.3)
-    if process.poll() is not None or not screen.find(TITLE):
+    if not screen.find(TITLE):
         fail(f"a close asked for during {what} closed the window")
 
 
@@ -294,13 +294,13 @@ def import_and_export(screen, window, source, database_folder, shots):
     print("file dialog:", screen.title(dialog))
     screen.wait_focus(dialog, "the file dialog")  # its name field has the focus within it
     time.sleep(0.2)
-    expect_close_ignored(screen, process, window, "the file dialog")
+    expect_close_ignored(screen, window, "the file dialog")
     screen.xdotool("type", "--delay", "10", source)
     screen.shot(dialog, os.path.join(shots, "file-dialog.png"))
     screen.xdotool("key", "Return")
     notice = wait_for("the import notice", lambda: screen.find("导入提示"))
     screen.wait_focus(notice, "the import notice")
-    expect_close_ignored(screen, process, window, "the import notice")
+    expect_close_ignored(screen, window, "the import notice")
     screen.shot(notice, os.path.join(shots, "import-notice.png"))
     screen.xdotool("key", "Return")
     wait_for("the import notice to close", lambda: not screen.find("导入提示"))
