@@ -11,6 +11,7 @@ namespace store::text {
 namespace {
 constexpr std::size_t kMaxUtf8PerUnit = 4;             // a character of one unit takes at most 4 UTF-8 bytes
 constexpr std::size_t kTrailingAllowance = 1 << 20;   // trailing spaces tolerated beyond the widths
+constexpr char32_t kEuroSign = 0x20AC;
 }  // namespace
 
 FixedWidthReader::FixedWidthReader(TextDecoder& decoder, std::vector<int> widths, std::string fileName,
@@ -24,6 +25,9 @@ bool FixedWidthReader::refill() {
   if (atEnd_) return false;
   try {
     block_ = decoder_.next();
+    blockStart_ = block_.data();
+    blockEuros_ = decoder_.singleByteEuros();
+    nextEuro_ = 0;
   } catch (const DecodeFault& fault) {
     throw FileError(fileName_, fault.what(), line_);
   }
@@ -33,13 +37,14 @@ bool FixedWidthReader::refill() {
 
 bool FixedWidthReader::next() {
   buffer_.clear();
+  lineEuros_.clear();
   for (;;) {
     if (block_.empty() && !refill()) break;
     std::size_t end = block_.find_first_of("\r\n");
     if (end == std::string_view::npos) {
       if (buffer_.size() + block_.size() > maxLineBytes_)
         throw FileError(fileName_, "这一行比各列宽度之和长得多，不像是定长格式", line_);
-      buffer_.append(block_);
+      take(block_.size());
       block_ = {};
       breaks_.other();
       continue;
@@ -49,7 +54,7 @@ bool FixedWidthReader::next() {
       block_.remove_prefix(1);
       continue;
     }
-    buffer_.append(block_.substr(0, end));
+    take(end);
     block_.remove_prefix(end + 1);
     record_.line = line_++;
     if (buffer_.empty()) continue;  // a line with no character
@@ -72,7 +77,19 @@ int FixedWidthReader::unitsOf(std::size_t at, std::size_t& next) {
   }
   next = at;
   char32_t c = nextCharacter(buffer_, next);
+  // Code page 936 writes a euro sign as one byte, GB18030 as two; the line
+  // knows which each one was.
+  if (c == kEuroSign && std::find(lineEuros_.begin(), lineEuros_.end(), at) != lineEuros_.end()) return 1;
   return bytes_ ? bytes_->ofCharacter(c) : 1;
+}
+
+// Moves block_[0, length) to the end of the line, and with it where a euro
+// sign in it was the single byte 0x80.
+void FixedWidthReader::take(std::size_t length) {
+  const auto from = static_cast<std::size_t>(block_.data() - blockStart_);
+  for (; nextEuro_ < blockEuros_.size() && blockEuros_[nextEuro_] < from + length; ++nextEuro_)
+    lineEuros_.push_back(buffer_.size() + blockEuros_[nextEuro_] - from);
+  buffer_.append(block_.substr(0, length));
 }
 
 void FixedWidthReader::cut() {

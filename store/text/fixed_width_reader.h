@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class FixedWidthReader final : public RecordSource {
   bool refill();
   void cut();
   int unitsOf(std::size_t at, std::size_t& next);
+  void take(std::size_t length);
 
   TextDecoder& decoder_;
   std::vector<int> widths_;
@@ -41,6 +43,10 @@ class FixedWidthReader final : public RecordSource {
   std::optional<EncodedLength> bytes_;   // code page files: bytes per character
   bool unitsKnown_ = false;              // bytes_ decided from the resolved charset
   std::string_view block_;               // decoded text not yet read
+  const char* blockStart_ = nullptr;     // of the decoder's piece block_ is the rest of
+  std::span<const std::size_t> blockEuros_;  // its euro signs that were the byte 0x80
+  std::size_t nextEuro_ = 0;             // the first of them not yet in the line
+  std::vector<std::size_t> lineEuros_;   // the same, in buffer_
   bool atEnd_ = false;
   LineBreaks breaks_;
   std::int64_t line_ = 1;                // line of the next character

@@ -17,6 +17,11 @@ constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
 bool isTrail(unsigned char t) noexcept { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
 bool isFourByteSecond(unsigned char t) noexcept { return t >= 0x30 && t <= 0x39; }
 
+// Code page 936 writes the euro sign as the single byte 0x80, where GB18030
+// has no character (it writes it as A2 E3).
+constexpr unsigned char kEuroByte = 0x80;
+constexpr char kEuroUtf8[] = "\xE2\x82\xAC";
+
 }  // namespace
 
 Gb18030ToUtf8::Gb18030ToUtf8() : converter_("GB18030", "找不到 GB18030 字符集的转换器") {}
@@ -65,6 +70,7 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
                                           std::size_t& produced) {
   std::size_t i = 0;
   char* o = out;
+  singleByteEuros_.clear();
   auto stop = [&](Stop why, std::size_t badLength = 0) {
     consumed = i;
     produced = static_cast<std::size_t>(o - out);
@@ -88,7 +94,14 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
       ++i;
       continue;
     }
-    if (c == 0x80 || c == 0xFF) return stop(Stop::Invalid, 1);
+    if (c == kEuroByte) {
+      singleByteEuros_.push_back(static_cast<std::size_t>(o - out));
+      std::memcpy(o, kEuroUtf8, 3);
+      o += 3;
+      ++i;
+      continue;
+    }
+    if (c == 0xFF) return stop(Stop::Invalid, 1);
     if (i + 1 >= n) return stop(Stop::NeedMore);
     const unsigned char t = in[i + 1];
     if (isTrail(t)) {

@@ -1,13 +1,16 @@
 #pragma once
-// GB18030 bytes to UTF-8, fast: ASCII is copied, two-byte characters come
-// from a table that ICU fills one lead byte at a time, and the rare
-// four-byte characters go through ICU itself. The mapping is ICU's.
+// Code page 936 text to UTF-8, read as GB18030 (its superset) and fast: ASCII
+// is copied, two-byte characters come from a table that ICU fills one lead
+// byte at a time, and the rare four-byte characters go through ICU itself.
+// The mapping is ICU's GB18030, and the single byte 0x80 is the euro sign,
+// as code page 936 has it.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "icu_converter.h"
 
@@ -21,17 +24,23 @@ class Gb18030ToUtf8 {
   Gb18030ToUtf8(const Gb18030ToUtf8&) = delete;
   Gb18030ToUtf8& operator=(const Gb18030ToUtf8&) = delete;
 
+  static constexpr std::size_t kMaxGrowth = 3;  // the euro byte 0x80 is three bytes of UTF-8
+
   enum class Stop {
     Done,      // all of the input was whole characters
     NeedMore,  // the input ends inside a character
     Invalid,   // not GB18030 at `consumed`; badBytes() tells which
     Nul,       // a NUL at `consumed`
   };
-  // Decodes in[0, n) into out, which has room for 2 * n bytes. consumed and
+  // Decodes in[0, n) into out, which has room for kMaxGrowth * n bytes. consumed and
   // produced say how far it got.
   Stop decode(const unsigned char* in, std::size_t n, char* out, std::size_t& consumed, std::size_t& produced);
   // The bytes of the last Invalid stop, as they are in the file.
   const std::string& badBytes() const noexcept { return badBytes_; }
+
+  // Where in the last decode's output a euro sign came from the single byte
+  // 0x80 rather than A2 E3: widths counted in the file's bytes need it.
+  const std::vector<std::size_t>& singleByteEuros() const noexcept { return singleByteEuros_; }
 
  private:
   struct Entry {
@@ -44,6 +53,7 @@ class Gb18030ToUtf8 {
   IcuConverter converter_;
   std::array<std::unique_ptr<Entry[]>, 256> rows_;  // by lead byte, indexed by trail byte
   std::string badBytes_;
+  std::vector<std::size_t> singleByteEuros_;
 };
 
 }  // namespace store::text

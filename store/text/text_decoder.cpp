@@ -99,7 +99,7 @@ TextDecoder::TextDecoder(fs::File& file, const Charset& charset, ByteRange range
       range_(range),
       at_(range.begin),
       charset_(charset),
-      blockBytes_(std::max<std::size_t>(blockBytes, 4)),
+      blockBytes_(std::max<std::size_t>(blockBytes, kMinBlockBytes)),
       raw_(new char[blockBytes_]) {
   if (range_.end >= 0 && range_.end >= file_.size()) range_.end = -1;
 }
@@ -116,6 +116,14 @@ Mark markOf(const char* bytes, std::size_t n) noexcept {
   return Mark::None;
 }
 
+// Detection follows a byte order mark, and so do the Unicode charsets: the
+// mark knows the byte order better than a declaration, so a big-endian file
+// declared UNICODE is still read as big-endian. Code pages keep theirs.
+bool followsMark(Charset::Kind kind) noexcept {
+  using Kind = Charset::Kind;
+  return kind == Kind::Detect || kind == Kind::Utf8 || kind == Kind::Utf16LE || kind == Kind::Utf16BE;
+}
+
 Charset::Kind kindOf(Mark mark) noexcept {
   switch (mark) {
     case Mark::Utf16LE: return Charset::Kind::Utf16LE;
@@ -127,7 +135,7 @@ Charset::Kind kindOf(Mark mark) noexcept {
 }  // namespace
 
 Charset charsetByMark(fs::File& file, const Charset& given) {
-  if (given.kind != Charset::Kind::Detect) return given;
+  if (!followsMark(given.kind)) return given;
   char bytes[3];
   std::size_t n = 0;
   while (n < sizeof bytes) {
@@ -143,18 +151,37 @@ Charset charsetByMark(fs::File& file, const Charset& given) {
 TextDecoder::~TextDecoder() = default;
 
 // Moves the undecoded bytes to the front and reads once into the free space.
+// A 0x1A that ends what was read is held back, out of the decoders' sight,
+// until the next read tells whether it is the file's last byte: DOS-era
+// programs end a file with it, and there it is the end, not a character.
 std::size_t TextDecoder::fill(std::size_t keep) {
-  if (keep && rawBegin_) std::memmove(raw_.get(), raw_.get() + rawBegin_, keep);
+  const std::size_t carried = keep + (heldEndMark_ ? 1 : 0);
+  if (carried && rawBegin_) std::memmove(raw_.get(), raw_.get() + rawBegin_, carried);
   rawBegin_ = 0;
-  rawEnd_ = keep;
-  if (eof_ || rawEnd_ == blockBytes_) return 0;
+  rawEnd_ = carried;
+  if (eof_ || rawEnd_ == blockBytes_) {
+    // A full block with a held mark holds a character cut short before it,
+    // which is not text whether or not the mark is the last byte.
+    heldEndMark_ = false;
+    return 0;
+  }
   std::size_t want = blockBytes_ - rawEnd_;
   if (range_.end >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), range_.end - at_));
   std::size_t n = want == 0 ? 0 : file_.readAt(raw_.get() + rawEnd_, want, at_);
-  if (n == 0) eof_ = true;
   at_ += static_cast<std::int64_t>(n);
-  rawEnd_ += n;
   bytesRead_ += static_cast<std::int64_t>(n);
+  if (n == 0) {
+    eof_ = true;
+    if (heldEndMark_) --rawEnd_;  // it was the last byte
+    heldEndMark_ = false;
+    return 0;
+  }
+  heldEndMark_ = false;
+  rawEnd_ += n;
+  if (endMarkEnds_ && endsAtFileEnd() && raw_[rawEnd_ - 1] == kEndOfFileMark) {
+    heldEndMark_ = true;
+    --rawEnd_;
+  }
   return n;
 }
 
@@ -162,24 +189,37 @@ void TextDecoder::start() {
   started_ = true;
   while (!eof_ && rawEnd_ < 3) fill(rawEnd_);
   using Kind = Charset::Kind;
+  const bool detecting = charset_.kind == Kind::Detect;
   const Mark mark = range_.begin == 0 ? markOf(raw_.get(), rawEnd_) : Mark::None;
-  if (charset_.kind == Kind::Detect) {
-    charset_.kind = kindOf(mark);
-    onTrial_ = mark == Mark::None;
+  if (followsMark(charset_.kind)) {
+    if (mark != Mark::None) charset_.kind = kindOf(mark);
+    else if (charset_.kind == Kind::Detect) charset_.kind = Kind::Utf8;
+    onTrial_ = detecting && mark == Mark::None;
   }
   if (charset_.kind == Kind::Utf8 && mark == Mark::Utf8) rawBegin_ = 3;
   if ((charset_.kind == Kind::Utf16LE && mark == Mark::Utf16LE) || (charset_.kind == Kind::Utf16BE && mark == Mark::Utf16BE))
     rawBegin_ = 2;
+  // In UTF-16 a byte 0x1A is half of a character.
+  endMarkEnds_ = charset_.kind != Kind::Utf16LE && charset_.kind != Kind::Utf16BE;
+  if (!endMarkEnds_ && heldEndMark_) {
+    heldEndMark_ = false;
+    ++rawEnd_;
+  }
   if (charset_.kind == Kind::Utf8) return;
   if (charset_.kind == Kind::Gb18030) {
     gb18030_ = std::make_unique<Gb18030ToUtf8>();
-    out_.reset(new char[2 * blockBytes_]);
+    out_.reset(new char[Gb18030ToUtf8::kMaxGrowth * blockBytes_]);
     return;
   }
 
   converter_.reset(new Converter{IcuConverter(icuName(charset_), "不支持的字符集“" + charsetName(charset_) + "”")});
   units_.reset(new char16_t[blockBytes_]);
   out_.reset(new char[blockBytes_ * kMaxUtf8PerUnit]);
+}
+
+std::span<const std::size_t> TextDecoder::singleByteEuros() const noexcept {
+  if (!gb18030_) return {};
+  return gb18030_->singleByteEuros();
 }
 
 std::string_view TextDecoder::next() {
@@ -275,6 +315,9 @@ std::string_view TextDecoder::nextConverted() {
         break;
       } else if (unit == 0) {
         pendingFault_ = kNulProblem;
+        break;
+      } else if (unit == 0xFFFE) {
+        pendingFault_ = "含有字符 U+FFFE，这不是文本（字节顺序可能弄反了）";
         break;
       } else {
         appendUtf8(out, unit);

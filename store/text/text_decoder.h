@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,18 +43,21 @@ struct ByteRange {
 };
 
 // The charset a byte order mark at the file's start names, when `given` is
-// Detect and the file has one; otherwise `given`. Parts of a file after its
+// Detect or a Unicode charset and the file has one; otherwise `given`. Parts of a file after its
 // start are decoded with this, since only the start can show the mark.
 Charset charsetByMark(fs::File& file, const Charset& given);
 
 class TextDecoder {
  public:
   static constexpr std::size_t kDefaultBlockBytes = std::size_t{1} << 20;
+  static constexpr char kEndOfFileMark = '\x1A';  // Ctrl-Z: as a file's last byte, its end
 
   // Reads `file` from its start. Detect looks at the byte order mark: UTF-8 or
   // UTF-16 by their marks, otherwise UTF-8 on trial (NotUtf8 at the first
-  // byte that is not). A mark that matches a given charset is skipped. An
-  // unknown converter name for Other is an Error.
+  // byte that is not). A mark also decides over a given Unicode charset
+  // (UTF-8, UTF-16 LE or BE), and is skipped. An unknown converter name for
+  // Other is an Error. Except in UTF-16, a 0x1A as the file's last byte marks
+  // its end and is not text; anywhere else it is.
   TextDecoder(fs::File& file, const Charset& charset, std::size_t blockBytes = kDefaultBlockBytes);
   // Decodes only the bytes of `range`, which must start and end between two
   // characters (after a line feed, say). Only a range from the file's start
@@ -67,7 +71,8 @@ class TextDecoder {
 
   // The next piece of UTF-8 text, never cut inside a character; empty at the
   // end of the file. Valid until the next call. Throws DecodeFault where the
-  // bytes stop being text (a NUL character counts as not text).
+  // bytes stop being text (a NUL character, U+FFFE and a UTF-16 surrogate
+  // without its other half count as not text).
   std::string_view next();
 
   // The encoding in use; Detect is resolved once the first block was read.
@@ -76,6 +81,10 @@ class TextDecoder {
   std::int64_t bytesRead() const noexcept { return bytesRead_; }
   // Whether the end of this decoder's text is the end of the file, not of a part.
   bool endsAtFileEnd() const noexcept { return range_.end < 0; }
+  // Code page 936 writes the euro sign as the single byte 0x80, GB18030 as
+  // A2 E3: where in the piece next() gave last a euro sign was the 0x80, so
+  // widths counted in the file's bytes count it as one.
+  std::span<const std::size_t> singleByteEuros() const noexcept;
 
  private:
   struct Converter;
@@ -84,6 +93,7 @@ class TextDecoder {
   std::string_view nextConverted();
   std::string_view nextGb18030();
   std::size_t fill(std::size_t keep);
+  static constexpr std::size_t kMinBlockBytes = 4;  // a whole character fits
 
   fs::File& file_;
   ByteRange range_;                // end -1 when the range reaches the file's end
@@ -92,6 +102,8 @@ class TextDecoder {
   bool onTrial_ = false;           // UTF-8 assumed, not yet proven
   bool started_ = false;           // byte order mark looked at
   bool eof_ = false;               // the file has no more bytes
+  bool endMarkEnds_ = true;        // a last 0x1A is the end (not in UTF-16)
+  bool heldEndMark_ = false;       // a 0x1A at raw_[rawEnd_], maybe the last byte
   std::string pendingFault_;       // raised by the next call
   std::int64_t bytesRead_ = 0;
   std::size_t blockBytes_;

@@ -17,7 +17,8 @@ struct Charset {
     Utf8,
     Utf16LE,
     Utf16BE,
-    Gb18030,  // also what code page 936 ("ANSI", "OEM") means here
+    Gb18030,  // code page 936 ("ANSI", "OEM", 936, or detected): read as GB18030, its
+              // superset, with the single byte 0x80 as the euro sign, as 936 has it
     Other,    // another Windows code page, by its converter name
   };
   Kind kind = Kind::Detect;
@@ -33,6 +34,7 @@ struct DeclaredColumn {
   std::string typeName;            // the type as the Schema.ini wrote it ("Short"), for messages
   std::int64_t minimum = 0;        // Integer: the least value the declared type holds
   std::int64_t maximum = 0;        // Integer: the greatest value the declared type holds
+  double largest = 0;              // Single, Double: the greatest magnitude the declared type holds
 };
 
 struct TextFormat {

@@ -60,7 +60,7 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
       if (record.fields.size() > part.guesses.size()) part.guesses.resize(record.fields.size());
       for (std::size_t i = 0; i < record.fields.size(); ++i) part.guesses[i].observe(record.fields[i]);
       for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
-        declared.check(i, record.fields[i], firstRow + part.rows, record.line, reader.charset());
+        declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;
       if (part.observer) part.observer->observe(record, part.rows);
       if (part.rows % kLookEvery == 0) {
@@ -127,7 +127,7 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
     }
     if (part.guesses.size() > scan.guesses.size()) scan.guesses.resize(part.guesses.size());
     for (std::size_t i = 0; i < part.guesses.size(); ++i) scan.guesses[i].merge(part.guesses[i]);
-    scan.declared->absorb(*part.declared);
+    scan.declared->absorb(*part.declared, line, row);
     scan.parts.push_back({ranges[k], line, row, part.rows, header});
     scan.observers.push_back(std::move(part.observer));
     line += part.lines;
@@ -135,6 +135,7 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
     ++k;
   }
   scan.records = row - 1;
+  scan.declared->checkTogether();
   if (bytesRead) bytesRead(bytesDone.load());
   return scan;
 }

@@ -196,6 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nul_byte", "a,b\n1,\0x\n"s, {}, {}, "NUL", 2},
         Case{"nul_byte_in_gbk", "\xd5\xc5\n\0\n"s, {}, {}, "NUL", 2},
         Case{"invalid_gb18030", "\xd5\xc5,1\n\xd5\xc5,\x81\x20\n", {}, {}, "GB18030", 2},
+        Case{"euro_byte_in_detected_gbk", "1,\x80" "100\r\n2,\xd5\xc5\r\n", {"INTEGER", "TEXT"},
+             {{I(1), S("€100")}, {I(2), S("张")}}},
+        Case{"ctrl_z_after_the_last_line_end_is_the_end", "1,a\r\n2,b\r\n\x1A", {"INTEGER", "TEXT"},
+             {{I(1), S("a")}, {I(2), S("b")}}},
+        Case{"ctrl_z_ending_the_last_line_is_the_end", "1,a\r\n2,b\x1A", {"INTEGER", "TEXT"},
+             {{I(1), S("a")}, {I(2), S("b")}}},
+        Case{"ctrl_z_ending_a_gbk_file_is_the_end", "1,\xd5\xc5\r\n\x1A", {"INTEGER", "TEXT"}, {{I(1), S("张")}}},
+        Case{"ctrl_z_alone_is_an_empty_file", "\x1A", {"TEXT"}, {}},
+        Case{"ctrl_z_elsewhere_stays_data", "1,a\x1A\n\x1A\n", kText2, {{S("1"), S("a\x1A")}, {S("\x1A"), N}}},
+        Case{"utf16_ending_in_byte_1a_keeps_its_character", utf16(u"1\x1A", true), {"TEXT"}, {{S("1\x1A")}}},
         Case{"open_quote_names_the_line_where_the_field_began", "1,\"x\ny\"\n2,\"open\n\nmore\n", {}, {},
              "没有闭合", 3}));
 

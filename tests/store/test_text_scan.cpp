@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"tabs", "a\t1\nb\t2\n", false, Charset::Kind::Detect, '\t'},
         ScanCase{"unclosed_quote", "a,1\nb,2\n\"c,3\nd,4\n"},
         ScanCase{"bad_utf8_in_utf8_file", "a,1\nb,2\n\xFF,3\n", false, Charset::Kind::Utf8},
-        ScanCase{"nul_late", std::string("a,1\nb,2\nc\0,3\n", 12)}),
+        ScanCase{"nul_late", std::string("a,1\nb,2\nc\0,3\n", 12)},
+        ScanCase{"ctrl_z_ends_the_file", "a,1\nb,2\nc,3\n\x1A"},
+        ScanCase{"ctrl_z_ends_the_last_line", "a,1\n\x1A,2\nc,3\x1A"},
+        ScanCase{"euro_bytes_in_gbk", "\x80" "1,1\n\xBC\xD7\x80,2\n\xA2\xE3,3\n\x80\n", false, Charset::Kind::Gb18030}),
     [](const testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
 
 // An error late in the file names its true line and record, not ones counted from its part's start.
@@ -123,6 +126,36 @@ TEST(PartedScan, ADeclaredTypeMisfitNamesItsLineAndRecord) {
     } catch (const FileError& e) {
       EXPECT_EQ(e.line(), 200 + 200 / 7 + 1);
       EXPECT_NE(std::string(e.what()).find("第 201 条记录"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The numbers of a Double column that together need more than a dBASE N
+// field holds name the same value however the file is cut into parts: the
+// first that, with those before it, needs more.
+TEST(PartedScan, ADoubleColumnTooWideTogetherNamesTheSameValue) {
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 200; ++i)
+    text += i == 40 ? "123456789012345\n" : i == 150 ? "0.000001\n" : i == 170 ? "0.0000001\n" : "1.5\n";
+  const std::string path = dir.write("a.txt", text);
+  TextFormat format;
+  DeclaredColumn column;
+  column.name = "x";
+  column.type = ColumnType{ColumnKind::Double};
+  column.typeName = "Double";
+  column.largest = 1.7976931348623157e308;
+  format.columns.push_back(column);
+  fs::File file = fs::File::openForReading(path);
+  for (std::int64_t partBytes : {0, 16, 100}) {
+    try {
+      scanFile(file, format, path, 2000, nullptr, {}, partBytes);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.line(), 150);
+      EXPECT_EQ(e.value(), "0.000001");
+      EXPECT_NE(std::string(e.what()).find("第 150 条记录"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("需要 22 位"), std::string::npos) << e.what();
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "dbase_format.h"
 #include "error.h"
 #include "text_util.h"
 
@@ -32,10 +33,55 @@ bool readInteger(std::string_view s, std::int64_t& out) noexcept {
   return true;
 }
 
-std::int64_t unitsIn(std::string_view utf8) noexcept {
-  std::int64_t n = 0;
-  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+// A number as its significant digits and where the point stands among them:
+// the value is 0.digits x 10^exponent. "1500", "1.5e3" and "01500.0" are one
+// form; zero has no digits.
+struct DecimalForm {
+  bool negative = false;
+  std::string digits;
+  std::int64_t exponent = 0;
+  bool operator==(const DecimalForm&) const = default;
+};
+
+// From a number written with "." as its point and an optional exponent.
+DecimalForm decimalForm(std::string_view s) {
+  constexpr std::int64_t kFar = 1'000'000'000;  // beyond any double, short of overflow
+  DecimalForm form;
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) form.negative = s[i++] == '-';
+  std::string all;
+  std::optional<std::size_t> point;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    if (s[i] == '.') point = all.size();
+    else all += s[i];
+  }
+  std::int64_t shift = 0;
+  if (i < s.size()) {
+    ++i;
+    const bool down = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    for (; i < s.size(); ++i) shift = std::min(kFar, shift * 10 + (s[i] - '0'));
+    if (down) shift = -shift;
+  }
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return {};
+  form.digits = all.substr(first, all.find_last_not_of('0') + 1 - first);
+  form.exponent = static_cast<std::int64_t>(point.value_or(all.size())) - static_cast<std::int64_t>(first) + shift;
+  return form;
+}
+
+// Characters of a number's integer part (its sign included) and of its fraction.
+std::pair<int, int> numberWidths(std::string_view fixed) noexcept {
+  const std::size_t point = fixed.find('.');
+  if (point == std::string_view::npos) return {static_cast<int>(fixed.size()), 0};
+  return {static_cast<int>(point), static_cast<int>(fixed.size() - point - 1)};
+}
+
+int numericWidth(int integerChars, int scale) noexcept { return integerChars + (scale > 0 ? scale + 1 : 0); }
+
+template <typename Rises>
+int most(const Rises& rises) noexcept {
+  return rises.empty() ? 0 : rises.back().chars;
 }
 
 }  // namespace
@@ -45,13 +91,30 @@ DeclaredTypes::DeclaredTypes(const TextFormat& format, std::string path)
       dateTimeFormat_(format.dateTimeFormat),
       decimalSymbol_(format.decimalSymbol),
       path_(std::move(path)),
-      widest_(format.columns.size(), 0) {
+      fixedWidth_(format.layout == TextFormat::Layout::FixedLength),
+      widest_(format.columns.size(), 0),
+      numberReach_(format.columns.size()) {
   if (!dateTimeFormat_.empty()) dateFormat_ = DateFormat::compile(dateTimeFormat_);
 }
 
 bool DeclaredTypes::read(const DeclaredColumn& column, const FieldView& field, StoredValue& out) const {
+  return readAs(column, field, out) == Fit::Fits;
+}
+
+DeclaredTypes::Fit DeclaredTypes::readAs(const DeclaredColumn& column, const FieldView& field,
+                                         StoredValue& out) const {
+  const Fit fit = readValue(column, field, out);
+  if (fit != Fit::Fits || column.type->kind != ColumnKind::Double || out.kind != StoredValue::Kind::Real) return fit;
+  if (std::fabs(out.real) > column.largest) return Fit::OutOfRange;
+  // The .dbf holds the number as its N field prints it: that must be the
+  // number as written, not a neighbour the double rounded it to.
+  return decimalForm(formatDecimal(out.real, 0, fixed_)) == decimalForm(scratch_) ? Fit::Fits : Fit::NotItsDigits;
+}
+
+DeclaredTypes::Fit DeclaredTypes::readValue(const DeclaredColumn& column, const FieldView& field,
+                                            StoredValue& out) const {
   out.kind = StoredValue::Kind::Null;
-  if (field.isNull()) return true;
+  if (field.isNull()) return Fit::Fits;
   const std::string_view value = trimSpaces(field.text);
   switch (column.type->kind) {
     case ColumnKind::Logical:
@@ -59,12 +122,14 @@ bool DeclaredTypes::read(const DeclaredColumn& column, const FieldView& field, S
         if (equalsIgnoreCase(value, truth.word)) {
           out.kind = StoredValue::Kind::Integer;
           out.integer = truth.value ? 1 : 0;
-          return true;
+          return Fit::Fits;
         }
-      return false;
+      return Fit::NotItsType;
     case ColumnKind::Integer:
       out.kind = StoredValue::Kind::Integer;
-      return readInteger(value, out.integer) && out.integer >= column.minimum && out.integer <= column.maximum;
+      return readInteger(value, out.integer) && out.integer >= column.minimum && out.integer <= column.maximum
+                 ? Fit::Fits
+                 : Fit::NotItsType;
     case ColumnKind::Decimal:
     case ColumnKind::Double: {
       scratch_.clear();
@@ -77,7 +142,7 @@ bool DeclaredTypes::read(const DeclaredColumn& column, const FieldView& field, S
           scratch_ += '.';
           continue;
         }
-        if (c == '.' && decimalSymbol_ != '.') return false;  // a thousands mark, or a wrong point
+        if (c == '.' && decimalSymbol_ != '.') return Fit::NotItsType;  // a thousands mark, or a wrong point
         if (isDigit(c)) {
           digits = true;
           if (exponent) {
@@ -89,33 +154,36 @@ bool DeclaredTypes::read(const DeclaredColumn& column, const FieldView& field, S
         } else if ((c == 'e' || c == 'E') && column.type->kind == ColumnKind::Double && digits && !exponent) {
           exponent = true;
         } else if (!((c == '-' || c == '+') && (i == 0 || exponent))) {
-          return false;
+          return Fit::NotItsType;
         }
         if (c != '+') scratch_ += c;
       }
-      if (!digits) return false;
+      if (!digits) return Fit::NotItsType;
       if (column.type->kind == ColumnKind::Decimal &&
           (fractionDigits > column.type->scale || integerDigits > column.type->precision - column.type->scale))
-        return false;
+        return Fit::NotItsType;
       auto [end, ec] = std::from_chars(scratch_.data(), scratch_.data() + scratch_.size(), out.real);
       out.kind = StoredValue::Kind::Real;
-      return ec == std::errc() && end == scratch_.data() + scratch_.size() && std::isfinite(out.real);
+      if (ec == std::errc::result_out_of_range) return Fit::OutOfRange;
+      return ec == std::errc() && end == scratch_.data() + scratch_.size() && std::isfinite(out.real)
+                 ? Fit::Fits
+                 : Fit::NotItsType;
     }
     case ColumnKind::Date: {
       out.kind = StoredValue::Kind::Text;
       out.text = std::string_view(out.date, sizeof out.date);
-      if (!dateFormat_) return normaliseDate(value, out.date);
+      if (!dateFormat_) return normaliseDate(value, out.date) ? Fit::Fits : Fit::NotItsType;
       std::optional<std::string> date = dateFormat_->read(value);
       if (date) date->copy(out.date, sizeof out.date);
-      return date.has_value();
+      return date ? Fit::Fits : Fit::NotItsType;
     }
     case ColumnKind::Text:
     case ColumnKind::Memo:
       out.kind = StoredValue::Kind::Text;
       out.text = field.text;
-      return true;
+      return Fit::Fits;
   }
-  return false;
+  return Fit::NotItsType;
 }
 
 std::string DeclaredTypes::expectation(const DeclaredColumn& column) const {
@@ -136,33 +204,32 @@ std::string DeclaredTypes::expectation(const DeclaredColumn& column) const {
   return {};
 }
 
-void DeclaredTypes::check(std::size_t index, const FieldView& field, std::int64_t record, std::int64_t line,
-                          const Charset& charset) {
+void DeclaredTypes::check(std::size_t index, const FieldView& field, std::int64_t record, std::int64_t line) {
   const DeclaredColumn& column = columns_[index];
   if (!column.type) return;
-  auto misfit = [&](const std::string& why) {
-    throw FileError(path_,
-                    "第 " + std::to_string(record) + " 条记录：列“" + column.name + "”的值不符合 Schema.ini 声明的类型 " +
-                        column.typeName + "，" + why,
-                    line,
-                    static_cast<std::int64_t>(index + 1), std::string(field.text));
-  };
+  auto misfit = [&](const std::string& why) { this->misfit(index, {record, line, std::string(field.text)}, why); };
   StoredValue value;
-  if (!read(column, field, value)) misfit(expectation(column));
+  const Fit fit = readAs(column, field, value);
+  if (fit == Fit::NotItsType) misfit(expectation(column));
+  if (fit == Fit::OutOfRange)
+    misfit("超出了 " + column.typeName + " 的范围（绝对值最大为 " + formatShortest(column.largest) + "）");
+  if (fit == Fit::NotItsDigits)
+    misfit("有效数字超过了 " + column.typeName + " 能精确保存的位数，存入后会变成 " + fixed_);
+  if (column.type->kind == ColumnKind::Double && value.kind == StoredValue::Kind::Real) {
+    const auto [whole, fraction] = numberWidths(formatDecimal(value.real, 0, fixed_));
+    NumberReach& reach = numberReach_[index];
+    if (whole > most(reach.whole)) reach.whole.push_back({whole, {record, line, std::string(field.text)}});
+    if (fraction > most(reach.fraction)) reach.fraction.push_back({fraction, {record, line, std::string(field.text)}});
+  }
   if (column.type->kind != ColumnKind::Text || column.width == 0 || field.isNull()) return;
 
+  // The declared width is the .dbf's, in GB18030 bytes, whatever the file's
+  // encoding; in a fixed-width file it cut the value from the line, counted
+  // in the file's own units, and the .dbf field grows to what that holds.
   if (!gb18030_) gb18030_.emplace("GB18030");
   const std::int64_t gbBytes = gb18030_->ofText(field.text);
-  std::int64_t units = gbBytes;
-  if (charset.kind == Charset::Kind::Other) {
-    if (!codePage_) codePage_.emplace(charset.converterName);
-    units = codePage_->ofText(field.text);
-  } else if (charset.kind != Charset::Kind::Gb18030) {
-    units = unitsIn(field.text);
-  }
-  const bool countsBytes = charset.kind == Charset::Kind::Gb18030 || charset.kind == Charset::Kind::Other;
-  if (units > column.width)
-    misfit("长度 " + std::to_string(units) + (countsBytes ? " 字节" : " 个字符") + "，超过了宽度 " +
+  if (!fixedWidth_ && gbBytes > column.width)
+    misfit("在 dBASE 文件中占 " + std::to_string(gbBytes) + " 字节（GB18030），超过了宽度 " +
            std::to_string(column.width));
   if (gbBytes > kMaxCharacterBytes)
     misfit("在 dBASE 文件中占 " + std::to_string(gbBytes) + " 字节，超过了字符字段最多 " +
@@ -170,14 +237,52 @@ void DeclaredTypes::check(std::size_t index, const FieldView& field, std::int64_
   widest_[index] = std::max(widest_[index], gbBytes);
 }
 
-void DeclaredTypes::absorb(const DeclaredTypes& other) {
+void DeclaredTypes::absorb(const DeclaredTypes& other, std::int64_t firstLine, std::int64_t firstRecord) {
   for (std::size_t i = 0; i < widest_.size() && i < other.widest_.size(); ++i)
     widest_[i] = std::max(widest_[i], other.widest_[i]);
+  auto append = [&](std::vector<Rise>& mine, const std::vector<Rise>& theirs) {
+    for (Rise rise : theirs) {
+      if (rise.chars <= most(mine)) continue;
+      rise.at.record += firstRecord - 1;
+      rise.at.line += firstLine - 1;
+      mine.push_back(std::move(rise));
+    }
+  };
+  for (std::size_t i = 0; i < numberReach_.size() && i < other.numberReach_.size(); ++i) {
+    append(numberReach_[i].whole, other.numberReach_[i].whole);
+    append(numberReach_[i].fraction, other.numberReach_[i].fraction);
+  }
+}
+
+// The two rises in record order, as one pass in file order would meet them.
+void DeclaredTypes::checkTogether() const {
+  for (std::size_t i = 0; i < numberReach_.size(); ++i) {
+    const NumberReach& reach = numberReach_[i];
+    int whole = 0, fraction = 0;
+    for (std::size_t w = 0, f = 0; w < reach.whole.size() || f < reach.fraction.size();) {
+      const bool takeWhole =
+          f == reach.fraction.size() || (w < reach.whole.size() && reach.whole[w].at.record <= reach.fraction[f].at.record);
+      const Rise& rise = takeWhole ? reach.whole[w++] : reach.fraction[f++];
+      (takeWhole ? whole : fraction) = rise.chars;
+      if (const int width = numericWidth(whole, fraction); width > dbase::kMaxNumericWidth)
+        misfit(i, rise.at,
+               "这一列的数在 dBASE 数值字段中需要 " + std::to_string(width) + " 位，超过了最多 " +
+                   std::to_string(dbase::kMaxNumericWidth) + " 位，无法按原样保存");
+    }
+  }
+}
+
+void DeclaredTypes::misfit(std::size_t index, const Place& at, const std::string& why) const {
+  const DeclaredColumn& column = columns_[index];
+  throw FileError(path_,
+                  "第 " + std::to_string(at.record) + " 条记录：列“" + column.name + "”的值不符合 Schema.ini 声明的类型 " +
+                      column.typeName + "，" + why,
+                  at.line, static_cast<std::int64_t>(index + 1), at.value);
 }
 
 ColumnType DeclaredTypes::typeOf(std::size_t index) const {
   ColumnType type = *columns_[index].type;
-  if (type.kind == ColumnKind::Text && type.width > 0)
+  if (type.kind == ColumnKind::Text && type.width > 0 && fixedWidth_)
     type.width = static_cast<int>(std::max<std::int64_t>(type.width, widest_[index]));
   return type;
 }

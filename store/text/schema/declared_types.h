@@ -27,21 +27,51 @@ class DeclaredTypes {
   bool hasType(std::size_t column) const { return columns_[column].type.has_value(); }
 
   // First pass: one value of a typed column. `record` counts data records
-  // from 1; `charset` is the file's, resolved. An error naming the record,
-  // the line, the column and the value when it does not fit.
-  void check(std::size_t column, const FieldView& field, std::int64_t record, std::int64_t line,
-             const Charset& charset);
-  // Takes in what another part of the file's first pass learned.
-  void absorb(const DeclaredTypes& other);
+  // from 1. An error naming the record, the line, the column and the value
+  // when it does not fit: not its type, out of its range, a number the .dbf
+  // cannot hold as written, a text wider than its declared width.
+  void check(std::size_t column, const FieldView& field, std::int64_t record, std::int64_t line);
+  // Takes in what the next part of the file's first pass learned; that part
+  // counted its lines and records from 1, and begins at these.
+  void absorb(const DeclaredTypes& other, std::int64_t firstLine, std::int64_t firstRecord);
+  // After every part: the checks of a whole column. All of a Double column's
+  // numbers share one dBASE N field of at most 20 characters; when they need
+  // more, an error naming the first value that, with those before it, does.
+  void checkTogether() const;
   // The working table's type, after every value was checked. A Text width
-  // is the declared one, widened where a value needs more GB18030 bytes in
-  // the .dbf than the file's units counted (a Chinese character in UTF-8).
+  // is the declared one, in GB18030 bytes; in a fixed-width file, where it
+  // counts the file's own units, it is widened where a value needs more
+  // bytes in the .dbf (a Chinese character in UTF-8).
   ColumnType typeOf(std::size_t column) const;
   // Second pass: the value to store; false when it does not fit.
   bool convert(std::size_t column, const FieldView& field, StoredValue& out) const;
 
  private:
+  struct Place {
+    std::int64_t record = 0;
+    std::int64_t line = 0;
+    std::string value;
+  };
+  // Double: where, in file order, the most characters of a number's integer
+  // part (sign included) and of its fraction rose, and to what.
+  struct Rise {
+    int chars;
+    Place at;
+  };
+  struct NumberReach {
+    std::vector<Rise> whole, fraction;  // a few hundred at most: a double has no more digits
+  };
+  [[noreturn]] void misfit(std::size_t column, const Place& at, const std::string& why) const;
+
+  enum class Fit {
+    Fits,
+    NotItsType,    // not a value of the type at all
+    OutOfRange,    // a number beyond the type's range
+    NotItsDigits,  // a number the .dbf could not hold with the digits it was written with
+  };
   bool read(const DeclaredColumn& column, const FieldView& field, StoredValue& out) const;
+  Fit readAs(const DeclaredColumn& column, const FieldView& field, StoredValue& out) const;
+  Fit readValue(const DeclaredColumn& column, const FieldView& field, StoredValue& out) const;
   std::string expectation(const DeclaredColumn& column) const;
 
   std::vector<DeclaredColumn> columns_;
@@ -49,10 +79,12 @@ class DeclaredTypes {
   std::string dateTimeFormat_;
   char decimalSymbol_;
   std::string path_;
+  bool fixedWidth_;                        // widths cut the lines of the file
   std::vector<std::int64_t> widest_;       // Text: most GB18030 bytes of a value
+  std::vector<NumberReach> numberReach_;
   std::optional<EncodedLength> gb18030_;   // lengths in the .dbf
-  std::optional<EncodedLength> codePage_;  // lengths in the file's code page, for Other
   mutable std::string scratch_;            // a number rewritten with "." as its point
+  mutable std::string fixed_;              // a number as its N field prints it
 };
 
 }  // namespace store::text

@@ -21,6 +21,7 @@ struct TypeEntry {
   ColumnKind kind;
   std::int64_t minimum;  // Integer kinds: the declared type's range
   std::int64_t maximum;
+  double largest = 0;    // Single, Double: the greatest magnitude the declared type holds
 };
 
 // The Schema.ini types with their synonyms; Integer is the 16-bit Short, as in
@@ -33,9 +34,9 @@ constexpr std::array kTypes = {
     TypeEntry{"long", ColumnKind::Integer, std::numeric_limits<std::int32_t>::min(),
               std::numeric_limits<std::int32_t>::max()},
     TypeEntry{"currency", ColumnKind::Decimal, 0, 0},
-    TypeEntry{"single", ColumnKind::Double, 0, 0},
-    TypeEntry{"double", ColumnKind::Double, 0, 0},
-    TypeEntry{"float", ColumnKind::Double, 0, 0},
+    TypeEntry{"single", ColumnKind::Double, 0, 0, std::numeric_limits<float>::max()},
+    TypeEntry{"double", ColumnKind::Double, 0, 0, std::numeric_limits<double>::max()},
+    TypeEntry{"float", ColumnKind::Double, 0, 0, std::numeric_limits<double>::max()},
     TypeEntry{"datetime", ColumnKind::Date, 0, 0},
     TypeEntry{"date", ColumnKind::Date, 0, 0},
     TypeEntry{"text", ColumnKind::Text, 0, 0},
@@ -124,6 +125,7 @@ DeclaredColumn parseColumn(std::string_view value, const Place& place) {
     column.typeName = std::string(word);
     column.minimum = found->minimum;
     column.maximum = found->maximum;
+    column.largest = found->largest;
     word = nextToken(rest, quoted, place);
   }
   if (!word.empty()) {
@@ -143,8 +145,11 @@ DeclaredColumn parseColumn(std::string_view value, const Place& place) {
 
 Charset parseCharacterSet(std::string_view value, const Place& place) {
   Charset charset;
-  if (equalsIgnoreCase(value, "ansi") || equalsIgnoreCase(value, "oem") || value == "936" || value == "54936") {
+  if (equalsIgnoreCase(value, "ansi") || equalsIgnoreCase(value, "oem") || value == "936") {
     charset.kind = Charset::Kind::Gb18030;
+  } else if (value == "54936") {  // GB18030 itself, which has no single byte 0x80
+    charset.kind = Charset::Kind::Other;
+    charset.converterName = converterName("GB18030");
   } else if (equalsIgnoreCase(value, "unicode") || value == "1200") {
     charset.kind = Charset::Kind::Utf16LE;
   } else if (value == "1201") {
