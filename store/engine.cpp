@@ -36,6 +36,21 @@ std::string storedName(const std::string& table) {
   return "~" + table;
 }
 
+// A connection and a query take their string and open the working database
+// by the same rules; `who` names which one it is in the error.
+void changeConnectionString(std::string& current, const std::string& text, bool open, const char* who) {
+  if (text == current) return;
+  if (open) throw Error(std::string(who) + "已打开，不能更改连接字符串");
+  current = text;
+}
+
+std::unique_ptr<sqlite::Database> openWorkingDatabase(const std::string& connectionString, const char* who) {
+  if (connectionString.empty()) throw Error(std::string(who) + "没有指定连接字符串");
+  std::string path = dataSourceOf(connectionString);
+  if (!fs::fileExists(path)) throw FileError(path, "无法打开数据库：文件不存在");
+  return std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+}
+
 void requireTable(const sqlite::Database& db, const std::string& table) {
   if (!db.tableExists(storedName(table))) throw Error("工作数据库中找不到表“" + table + "”");
 }
@@ -57,17 +72,11 @@ Connection::Connection() = default;
 Connection::~Connection() = default;
 
 void Connection::setConnectionString(const std::string& text) {
-  if (text == connectionString_) return;
-  if (connected()) throw Error("连接已打开，不能更改连接字符串");
-  connectionString_ = text;
+  changeConnectionString(connectionString_, text, connected(), "连接");
 }
 
 void Connection::open() {
-  if (connected()) return;
-  if (connectionString_.empty()) throw Error("连接没有指定连接字符串");
-  std::string path = dataSourceOf(connectionString_);
-  if (!fs::fileExists(path)) throw FileError(path, "无法打开数据库：文件不存在");
-  db_ = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+  if (!connected()) db_ = openWorkingDatabase(connectionString_, "连接");
 }
 
 void Connection::close() noexcept { db_.reset(); }
@@ -100,9 +109,7 @@ Query::Query() = default;
 Query::~Query() = default;
 
 void Query::setConnectionString(const std::string& text) {
-  if (text == connectionString_) return;
-  if (active_) throw Error("查询已打开，不能更改连接字符串");
-  connectionString_ = text;
+  changeConnectionString(connectionString_, text, active_, "查询");
 }
 
 void Query::setSql(const std::string& sql) {
@@ -115,10 +122,7 @@ void Query::open() {
   Statement parsed = parseStatement(sql_);
   const auto* select = std::get_if<SelectAllStatement>(&parsed);
   if (!select) throw Error("查询只能执行“select * from 表名”：“" + sql_ + "”");
-  if (connectionString_.empty()) throw Error("查询没有指定连接字符串");
-  std::string path = dataSourceOf(connectionString_);
-  if (!fs::fileExists(path)) throw FileError(path, "无法打开数据库：文件不存在");
-  auto db = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+  auto db = openWorkingDatabase(connectionString_, "查询");
   requireTable(*db, select->table);
 
   const std::string stored = storedName(select->table);

@@ -89,7 +89,8 @@ void Database::exec(const std::string& sql) {
   }
 }
 
-std::int64_t Database::changes() const noexcept { return sqlite3_changes64(db_.get()); }
+int Database::maxColumns() const noexcept { return sqlite3_limit(db_.get(), SQLITE_LIMIT_COLUMN, -1); }
+int Database::maxVariables() const noexcept { return sqlite3_limit(db_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 bool Database::tableExists(const std::string& name) const {
   Statement st(*this, "SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE");

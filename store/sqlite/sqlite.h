@@ -26,13 +26,16 @@ class Database {
 
   // Runs one or more statements that return no rows.
   void exec(const std::string& sql);
-  // The changes of the last statement; the number of rows of the last insert.
-  std::int64_t changes() const noexcept;
   bool tableExists(const std::string& name) const;
   const std::string& path() const noexcept { return path_; }
-  sqlite3* handle() const noexcept { return db_.get(); }
+  // This connection's limits: columns in a table, and ?N variables in one statement.
+  int maxColumns() const noexcept;
+  int maxVariables() const noexcept;
 
  private:
+  friend class Statement;
+  friend class Transaction;
+  sqlite3* handle() const noexcept { return db_.get(); }
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
   };

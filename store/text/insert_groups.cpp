@@ -1,7 +1,5 @@
 #include "insert_groups.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace store::text {
@@ -22,7 +20,7 @@ std::string insertSql(const std::string& table, std::size_t columns, std::size_t
 
 InsertGroups::InsertGroups(sqlite::Database& db, const std::string& table, std::size_t columns)
     : columns_(std::max<std::size_t>(columns, 1)), one_(db, insertSql(table, columns_, 1)) {
-  const auto variables = static_cast<std::size_t>(sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  const auto variables = static_cast<std::size_t>(db.maxVariables());
   perStatement_ = std::min(kMostRecordsPerStatement, variables / columns_);
   if (perStatement_ > 1) many_.emplace(db, insertSql(table, columns_, perStatement_));
   cells_.reserve(columns_ * std::max<std::size_t>(perStatement_, 1));

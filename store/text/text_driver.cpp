@@ -1,7 +1,5 @@
 #include "text_driver.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <vector>
 
@@ -111,7 +109,7 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
   const ProgressReporter reporter(progress, file.size());
-  const auto maxFields = static_cast<std::size_t>(sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1));
+  const auto maxFields = static_cast<std::size_t>(db.maxColumns());
 
   const Scan scan =
       scanFile(file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); });
