@@ -68,13 +68,28 @@ void createTable(sqlite::Database& db, const std::string& table, const std::vect
   throw FileError(path, "文件在导入过程中被改动，请重新导入", line, column, std::string(value));
 }
 
+// What the second pass needs: the file and how it reads, what the first
+// pass found and decided, and the table the records go into.
+struct ImportRun {
+  sqlite::Database& db;
+  fs::File& file;
+  const TextFormat& format;
+  const Scan& scan;
+  const std::vector<ColumnPlan>& plan;
+  const std::string& table;
+  const std::string& path;  // the file as the user named it, for messages
+  std::size_t maxFields;
+  const ProgressReporter& progress;
+};
+
 // The second pass: every record into the table, typed as the first pass decided.
-std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextFormat& format, const Scan& scan,
-                           const std::string& table, const std::vector<ColumnPlan>& plan,
-                           const std::string& path, std::size_t maxFields, const ProgressReporter& progress) {
-  InsertGroups insert(db, table, plan.size());
-  auto source = openRecords(file, format, scan.charset, path, maxFields);
-  if (format.header) source->next();
+std::int64_t insertRecords(const ImportRun& run) {
+  const Scan& scan = run.scan;
+  const std::vector<ColumnPlan>& plan = run.plan;
+  const std::string& path = run.path;
+  InsertGroups insert(run.db, run.table, plan.size());
+  auto source = openRecords(run.file, run.format, scan.charset, path, run.maxFields);
+  if (run.format.header) source->next();
   std::vector<StoredValue> values(plan.size());
   std::int64_t rows = 0;
   while (source->next()) {
@@ -86,11 +101,11 @@ std::int64_t insertRecords(sqlite::Database& db, fs::File& file, const TextForma
         changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
     }
     insert.add(values.data(), record.fields.size());
-    if (++rows % kProgressEveryRecords == 0) progress.report(2, rows, source->bytesRead());
+    if (++rows % kProgressEveryRecords == 0) run.progress.report(2, rows, source->bytesRead());
   }
   if (rows != scan.records) changedWhileRead(path);
   insert.flush();
-  progress.report(2, rows, source->bytesRead());
+  run.progress.report(2, rows, source->bytesRead());
   return rows;
 }
 
@@ -116,7 +131,7 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   const std::vector<ColumnPlan> plan = planColumns(scan);
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);
-  std::int64_t rows = insertRecords(db, file, format, scan, request.table, plan, path, maxFields, reporter);
+  std::int64_t rows = insertRecords(ImportRun{db, file, format, scan, plan, request.table, path, maxFields, reporter});
   transaction.commit();
   return rows;
 }
