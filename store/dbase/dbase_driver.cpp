@@ -41,12 +41,23 @@ void placeNoReplace(fs::TemporaryFile& dbf, const std::string& dbfPath, std::opt
   }
 }
 
-// As above, replacing: an old memo file is kept aside until the new table is
-// in place, and put back if it could not be placed.
+// As above, replacing the pair: an old memo file is kept aside until the new
+// table is in place, and put back if it could not be placed. A table without
+// memos replaces the old one first and then removes its memo file, which no
+// longer belongs to anything; a table without memos never reads a .dbt, so
+// not even a kill between the two steps can pair the new table with old memos.
 void placeReplacing(fs::TemporaryFile& dbf, const std::string& dbfPath, std::optional<fs::TemporaryFile>& dbt,
                     const std::string& dbtPath, const std::string& folder, const std::string& name) {
+  if (!dbt) {
+    dbf.commitReplace(dbfPath);
+    if (fs::fileExists(dbtPath)) {
+      if (!fs::removeFile(dbtPath)) throw FileError(dbtPath, "新表已写好，但原表留下的备注文件无法删除");
+      fs::syncFolder(folder);
+    }
+    return;
+  }
   std::string aside;
-  if (dbt && fs::fileExists(dbtPath)) {
+  if (fs::fileExists(dbtPath)) {
     for (int n = 1; aside.empty(); ++n) {
       std::string candidate = fs::joinPath(folder, "." + name + ".dbt.old" + std::to_string(n));
       if (fs::renameNoReplace(dbtPath, candidate)) aside = candidate;
@@ -56,7 +67,7 @@ void placeReplacing(fs::TemporaryFile& dbf, const std::string& dbfPath, std::opt
     if (!aside.empty()) fs::renameNoReplace(aside, dbtPath);
   };
   try {
-    if (dbt) dbt->commitReplace(dbtPath);
+    dbt->commitReplace(dbtPath);
   } catch (...) {
     restore();
     throw;

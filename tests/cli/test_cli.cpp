@@ -169,6 +169,30 @@ TEST(Force, ReplacesWholeOrNotAtAll) {
   ::close(oldFile);
 }
 
+// Replacing a table replaces its pair: a memo file the new table does not
+// have goes with the old table; without --force neither file is touched.
+TEST(Force, AMemoFileTheNewTableLacksGoesWithTheOldTable) {
+  CliSandbox box;
+  box.write("m.txt", "1," + std::string(300, 'x') + "\n");
+  ASSERT_EQ(box.run({"-q", "m.txt"}).status, 0);
+  ASSERT_TRUE(std::filesystem::exists(box.data("m.dbt")));
+  const std::string oldDbf = readFile(box.data("m.dbf"));
+  const std::string oldDbt = readFile(box.data("m.dbt"));
+  box.write("m.txt", "2,short\n");
+
+  EXPECT_EQ(box.run({"-q", "m.txt"}).status, 1);
+  EXPECT_EQ(readFile(box.data("m.dbf")), oldDbf);
+  EXPECT_EQ(readFile(box.data("m.dbt")), oldDbt);
+
+  auto forced = box.run({"-q", "--force", "m.txt"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(readDbf(box.data("m.dbf")), "2|short\n");
+  EXPECT_FALSE(std::filesystem::exists(box.data("m.dbt")));
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(box.data())) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 2u) << "only m.txt and m.dbf";
+}
+
 TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
   CliSandbox box;
   std::string big;
