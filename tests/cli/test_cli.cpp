@@ -169,6 +169,65 @@ TEST(Force, ReplacesWholeOrNotAtAll) {
   ::close(oldFile);
 }
 
+// Files the Text driver once got wrong, converted and read back by dbfread:
+// what the .dbf holds (field types and widths from its descriptors, GB18030
+// bytes of the values), or the error that refuses the file.
+struct SourceCase {
+  std::string name;
+  std::string schema;  // Schema.ini for [t.txt]; empty: none
+  std::string text;    // t.txt
+  std::string fields;  // "N1 C5": type and width of each field
+  std::string records;  // as readDbf prints them
+  std::string rawValue = {};  // bytes the records must hold, as written
+  std::string error = {};     // when given: the conversion fails with this
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+std::string fieldsOf(const std::string& dbf) {
+  std::string out;
+  for (std::size_t at = 32; at + 32 <= dbf.size() && dbf[at] != '\x0D'; at += 32)
+    out += (out.empty() ? "" : " ") + std::string(1, dbf[at + 11]) + std::to_string(static_cast<unsigned char>(dbf[at + 16]));
+  return out;
+}
+
+class Sources : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(Sources, ConvertAsWritten) {
+  const SourceCase& c = GetParam();
+  CliSandbox box;
+  if (!c.schema.empty()) box.write("Schema.ini", "[t.txt]\n" + c.schema);
+  box.write("t.txt", c.text);
+  auto r = box.run({"-q", "t.txt"});
+  if (!c.error.empty()) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(box.data("t.dbf")));
+    return;
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string dbf = readFile(box.data("t.dbf"));
+  EXPECT_EQ(fieldsOf(dbf), c.fields);
+  EXPECT_EQ(readDbf(box.data("t.dbf")), c.records);
+  if (!c.rawValue.empty()) EXPECT_NE(dbf.find(c.rawValue), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Sources,
+    testing::Values(
+        SourceCase{"EuroByteOfCodePage936", "CharacterSet=936\n", "1,\x80" "100\r\n", "N1 C5", "1|€100\n",
+                   "\xA2\xE3" "100"},
+        SourceCase{"EuroByteOfDetectedGbk", "", "\xD5\xC5,\x80" "5\n", "C2 C3", "张|€5\n", "\xA2\xE3" "5"},
+        SourceCase{"BigEndianMarkOverUnicode", "CharacterSet=UNICODE\n",
+                   std::string("\xFE\xFF\x00\x31\x00\x2C\x5F\x20\x4E\x09\x00\x0D\x00\x0A", 14), "N1 C4", "1|张三\n"},
+        SourceCase{"TextWidthIsGb18030Bytes", "Col1=Name Text Width 4\n", "张三丰\n", "", "", "", "超过了宽度 4"},
+        SourceCase{"SingleOutOfRange", "Col1=A Single\n", "350000000000000000000000000000000000000\n", "", "", "",
+                   "超出了 Single 的范围"},
+        SourceCase{"DoubleNeverRespelled", "Col1=A Double\n", "1000000000000000000000000000000\n", "", "", "",
+                   "第 1 行，第 1 列"},
+        SourceCase{"TrailingCtrlZ", "", "1,a\r\n2,b\r\n\x1A", "N1 C1", "1|a\n2|b\n"}),
+    [](const testing::TestParamInfo<SourceCase>& p) { return p.param.name; });
+
 // Replacing a table replaces its pair: a memo file the new table does not
 // have goes with the old table; without --force neither file is touched.
 TEST(Force, AMemoFileTheNewTableLacksGoesWithTheOldTable) {
