@@ -74,7 +74,7 @@ class BusyWindow : public QObject {
   QString statusBefore_;          // the caption to put back
   bool busy_ = false;             // inside a call
   bool closePending_ = false;
-  std::chrono::milliseconds interval_{100};
+  std::chrono::milliseconds interval_{200};  // five counts a second read well and cost well under 1%
   Clock::time_point lastRepaint_;
 };
 
