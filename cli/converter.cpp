@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "conversion.h"
 #include "error.h"
 #include "file_system.h"
 #include "import_names.h"
@@ -61,7 +62,21 @@ Converted Converter::convert(const std::string& file) {
   };
 
   Converted result{target, {}, 0};
-  {
+  if (!viaWorkingDatabase_) {
+    auto reading = report(Stage::Import, file);
+    auto writing = report(Stage::Export, target);
+    bool writingStarted = false;
+    reading({});
+    store::ConversionProgress progress{reading, [&](const store::Progress& p) {
+                                         if (!writingStarted) writing({});
+                                         writingStarted = true;
+                                         writing(p);
+                                       }};
+    store::ConversionResult done =
+        store::convertTextFile(store::ConversionRequest{folder, name, out, table, replaceExisting_}, progress);
+    result.rows = done.records;
+    result.memo = done.files.memo;
+  } else {
     WorkingFolder working(temporaryParent_);
     store::Catalog().create(store::creationString(working.folder()));
     store::Connection connection;

@@ -1,6 +1,7 @@
 #pragma once
-// One text file to one dBASE IV table, through the same two statements the
-// window hands the engine, in a working database of its own.
+// One text file to one dBASE IV table: straight from the text to the table
+// by default, or through the same two statements the window hands the
+// engine, in a working database of its own. Both give the same bytes.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,8 @@ class Converter {
   // Called at the start of each stage (rows 0) and whenever the engine reports progress;
   // it may throw to abandon the file.
   void setListener(Listener listener) { listener_ = std::move(listener); }
+  // Import into a working database and export from it, as the window does.
+  void setViaWorkingDatabase(bool via) noexcept { viaWorkingDatabase_ = via; }
 
   // Converts one file. A store::Error (the engine's own, or a refusal of the
   // table name or folder naming the file) when it fails; nothing is then
@@ -42,6 +45,7 @@ class Converter {
   std::string temporaryParent_;              // where working folders are made
   std::set<std::string> written_;            // targets this run wrote, so none is replaced twice
   Listener listener_;
+  bool viaWorkingDatabase_ = false;
 };
 
 // The folder part of a path made absolute, ending with a separator.

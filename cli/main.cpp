@@ -22,6 +22,7 @@ constexpr int kUsageError = 2;
 
 int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   cli::Converter converter(options.outputFolder, options.force, store::fs::temporaryFolder());
+  converter.setViaWorkingDatabase(options.viaWorkingDatabase);
   cli::ProgressLine progress(std::cerr, !options.quiet && ::isatty(STDERR_FILENO));
   converter.setListener([&](cli::Stage stage, const std::string& name, const store::Progress& p) {
     interrupts.check();

@@ -40,6 +40,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         options.force = true;
       } else if (name == "--quiet") {
         options.quiet = true;
+      } else if (name == "--via-working-database") {
+        options.viaWorkingDatabase = true;
       } else if (name == "--help") {
         options.help = true;
       } else if (name == "--version") {
@@ -68,13 +70,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 
 std::string helpText() {
   return std::string("用法：") + kProgram +
-         " [-o 文件夹] [--force] [-q] 文件...\n"
+         " [-o 文件夹] [--force] [-q] [--via-working-database] 文件...\n"
          "把逗号分隔的文本文件转换为 dBASE IV 表：每个文件写成同名的 .dbf（长文本另有 .dbt），\n"
          "表名是文件名去掉其中所有的“.txt”和“.TXT”，只能由字母、数字和下划线组成。\n"
          "\n"
          "  -o, --output 文件夹  输出写到该文件夹（默认写在文本文件所在的文件夹）\n"
          "  -f, --force          替换已有的输出文件（新文件完整写好后才替换旧文件）\n"
          "  -q, --quiet          只显示错误\n"
+         "      --via-working-database\n"
+         "                       像窗口程序一样先导入工作数据库再从中导出（结果与默认的直接转换逐字节相同，只是更慢）\n"
          "  -h, --help           显示本帮助\n"
          "  -V, --version        显示版本\n"
          "\n"

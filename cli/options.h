@@ -1,5 +1,5 @@
 #pragma once
-// The converter's command line: txt2dbf-cli [-o DIR] [--force] [-q] FILE...
+// The converter's command line: txt2dbf-cli [-o DIR] [--force] [-q] [--via-working-database] FILE...
 
 #include <optional>
 #include <stdexcept>
@@ -12,6 +12,7 @@ struct Options {
   std::optional<std::string> outputFolder;  // -o DIR, as given
   bool force = false;                       // replace existing targets atomically
   bool quiet = false;                       // errors only
+  bool viaWorkingDatabase = false;          // import into a working database and export from it, as the window does
   bool help = false;
   bool version = false;
   std::vector<std::string> files;           // in the order given

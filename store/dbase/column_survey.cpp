@@ -35,6 +35,11 @@ SurveyBuilder::SurveyBuilder(std::vector<ColumnType> declared, std::string file)
   for (std::size_t i = 0; i < declared.size(); ++i) surveys_[i].declared = declared[i];
 }
 
+void SurveyBuilder::addColumn(const ColumnType& declared) {
+  surveys_.emplace_back();
+  surveys_.back().declared = declared;
+}
+
 void SurveyBuilder::addNull(int) noexcept {}
 
 void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown) {

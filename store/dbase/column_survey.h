@@ -33,6 +33,10 @@ class SurveyBuilder {
  public:
   SurveyBuilder(std::vector<ColumnType> declared, std::string file);
 
+  // One more column, after the others: for a pass that learns the number of
+  // columns as it reads.
+  void addColumn(const ColumnType& declared);
+
   void addNull(int column) noexcept;
   void addInteger(std::int64_t row, int column, std::int64_t value);
   void addReal(std::int64_t row, int column, double value);

@@ -15,7 +15,6 @@
 namespace store::dbase {
 namespace {
 
-const char* const kExists = "文件已存在，未做任何更改";
 // The memo file is placed before its table: a process killed between the two
 // leaves it alone, and this export refuses it in words that say so.
 const char* const kLoneMemo = "文件已存在，但没有同名的 .dbf 表文件（可能是上次导出在中途被打断），未做任何更改；请移走或删除它后再导出";
@@ -84,10 +83,54 @@ void placeReplacing(fs::TemporaryFile& dbf, const std::string& dbfPath, std::opt
 
 }  // namespace
 
+void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting) {
+  const std::string dbfPath = fs::joinPath(folder, targetName + ".dbf");
+  if (!replaceExisting && fs::fileExists(dbfPath)) throw FileError(dbfPath, kTargetExists);
+}
+
+ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& writeBody,
+                              const ProgressCallback& progress) {
+  const std::string dbfPath = fs::joinPath(table.folder, table.targetName + ".dbf");
+  const std::string dbtPath = fs::joinPath(table.folder, table.targetName + ".dbt");
+  const std::vector<FieldDescriptor>& fields = table.fields;
+  const bool memo = hasMemo(fields);
+  if (!table.replaceExisting && memo && fs::fileExists(dbtPath))
+    throw FileError(dbtPath, fs::fileExists(dbfPath) ? kTargetExists : kLoneMemo);
+
+  const std::int64_t dbfBytes = tableFileLength(fields.size(), table.records, recordLength(fields));
+  const std::int64_t totalBytes = dbfBytes + (memo ? memoFileLength(table.memoBlocks) : 0);
+
+  fs::TemporaryFile dbf(table.folder, table.targetName + ".dbf");
+  std::optional<fs::TemporaryFile> dbt;
+  if (memo) dbt.emplace(table.folder, table.targetName + ".dbt");
+  try {
+    writeBody(dbf.file(), dbt ? &dbt->file() : nullptr, totalBytes);
+    const std::string header = tableHeader(fields, table.records, today());
+    dbf.file().writeAllAt(header.data(), header.size(), 0);
+    dbf.file().writeAllAt(&kEndOfFile, 1, dbfBytes - 1);
+    if (dbt) {
+      Gb18030 gb;
+      std::string gbName;
+      if (!gb.encode(table.targetName, gbName)) gbName.clear();
+      const auto next = static_cast<std::uint32_t>(1 + table.memoBlocks);
+      dbt->file().writeAllAt(memoHeader(next, gbName).data(), static_cast<std::size_t>(kMemoBlockBytes), 0);
+    }
+    if (progress) progress(Progress{table.records, totalBytes, totalBytes});
+  } catch (const FileError& e) {
+    renamed(e, dbf, dbfPath, dbt, dbtPath);
+  }
+
+  if (table.replaceExisting) {
+    placeReplacing(dbf, dbfPath, dbt, dbtPath, table.folder, table.targetName);
+  } else {
+    placeNoReplace(dbf, dbfPath, dbt, dbtPath);
+  }
+  return ExportedFiles{dbfPath, memo ? dbtPath : std::string()};
+}
+
 ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
   const std::string dbfPath = fs::joinPath(request.folder, request.targetName + ".dbf");
-  const std::string dbtPath = fs::joinPath(request.folder, request.targetName + ".dbt");
-  if (!request.replaceExisting && fs::fileExists(dbfPath)) throw FileError(dbfPath, kExists);
+  refuseExistingTable(request.folder, request.targetName, request.replaceExisting);
 
   // The plan's first read takes the lock that keeps the table as it is until the end.
   sqlite::Transaction snapshot(db);
@@ -107,41 +150,17 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
   const Survey survey = surveyTable(db, plan, declared, dbfPath, progress);
   const std::int64_t records = survey.rows;
   std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
-  const bool memo = hasMemo(fields);
-  if (!request.replaceExisting && memo && fs::fileExists(dbtPath))
-    throw FileError(dbtPath, fs::fileExists(dbfPath) ? kExists : kLoneMemo);
 
-  const std::int64_t memoBlocks = memoBlocksOf(survey.columns, fields);
-  const std::int64_t dbfBytes = tableFileLength(fields.size(), records, recordLength(fields));
-  const std::int64_t totalBytes = dbfBytes + (memo ? memoFileLength(memoBlocks) : 0);
-
-  fs::TemporaryFile dbf(request.folder, request.targetName + ".dbf");
-  std::optional<fs::TemporaryFile> dbt;
-  if (memo) dbt.emplace(request.folder, request.targetName + ".dbt");
-  try {
-    writeRecords(ExportRun{db, plan, survey, fields, dbf.file(), dbt ? &dbt->file() : nullptr, dbfPath, progress,
-                           totalBytes});
-    const std::string header = tableHeader(fields, records, today());
-    dbf.file().writeAllAt(header.data(), header.size(), 0);
-    dbf.file().writeAllAt(&kEndOfFile, 1, dbfBytes - 1);
-    if (dbt) {
-      std::string gbName;
-      if (!gb.encode(request.targetName, gbName)) gbName.clear();
-      const auto next = static_cast<std::uint32_t>(1 + memoBlocks);
-      dbt->file().writeAllAt(memoHeader(next, gbName).data(), static_cast<std::size_t>(kMemoBlockBytes), 0);
-    }
-    if (progress) progress(Progress{records, totalBytes, totalBytes});
-  } catch (const FileError& e) {
-    renamed(e, dbf, dbfPath, dbt, dbtPath);
-  }
+  const TableFiles table{request.folder, request.targetName, request.replaceExisting, fields, records,
+                         memoBlocksOf(survey.columns, fields)};
+  ExportedFiles files = writeTableFiles(
+      table,
+      [&](fs::File& dbf, fs::File* dbt, std::int64_t totalBytes) {
+        writeRecords(ExportRun{db, plan, survey, fields, dbf, dbt, dbfPath, progress, totalBytes});
+      },
+      progress);
   snapshot.commit();
-
-  if (request.replaceExisting) {
-    placeReplacing(dbf, dbfPath, dbt, dbtPath, request.folder, request.targetName);
-  } else {
-    placeNoReplace(dbf, dbfPath, dbt, dbtPath);
-  }
-  return ExportResult{records, ExportedFiles{dbfPath, memo ? dbtPath : std::string()}};
+  return ExportResult{records, std::move(files)};
 }
 
 }  // namespace store::dbase

@@ -2,9 +2,16 @@
 // The dBASE IV driver: writes a working table as a new .dbf (and .dbt).
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine.h"
+#include "field_layout.h"
+
+namespace store::fs {
+class File;
+}
 
 namespace store::sqlite {
 class Database;
@@ -23,6 +30,35 @@ struct ExportResult {
   std::int64_t records = 0;
   ExportedFiles files;
 };
+
+// Why an export refuses a target that is already there.
+inline constexpr const char kTargetExists[] = "文件已存在，未做任何更改";
+
+// An error naming the .dbf when it exists and may not be replaced.
+void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting);
+
+// A table whose fields are decided, to be written as folder/targetName.dbf
+// (and .dbt when a field is a memo).
+struct TableFiles {
+  std::string folder;
+  std::string targetName;
+  bool replaceExisting = false;
+  const std::vector<FieldDescriptor>& fields;
+  std::int64_t records = 0;
+  std::int64_t memoBlocks = 0;  // blocks all memos take, the header block not counted
+};
+
+// Fills the records into dbf after the header, and the memos into dbt (when
+// there is one) after its header block; totalBytes is both files' size, for progress.
+using TableBodyWriter = std::function<void(fs::File& dbf, fs::File* dbt, std::int64_t totalBytes)>;
+
+// The one way both routes write a table: refuses an existing .dbt as
+// refuseExistingTable does the .dbf, writes under temporary names in the
+// target folder (writeBody fills the records), then the header, the end
+// byte and the memo header, flushes to disk and places the files, the memo
+// file first. On failure nothing is left behind and an existing target is untouched.
+ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& writeBody,
+                              const ProgressCallback& progress);
 
 // Writes folder/targetName.dbf (and .dbt when the table needs memo fields).
 // Nothing is left behind on failure, and an existing target is never

@@ -37,15 +37,6 @@ class ProgressReporter {
   std::int64_t total_;
 };
 
-bool isUsableCharacter(char c) { return c != '\r' && c != '\n' && c != '\0' && static_cast<unsigned char>(c) < 0x80; }
-
-void checkDialect(const TextFormat& format, const std::string& path) {
-  if (format.layout == TextFormat::Layout::FixedLength) return;  // neither character is read there
-  if (!isUsableCharacter(format.delimiter)) throw FileError(path, "分隔符必须是换行以外的 ASCII 字符");
-  if (format.quote && (!isUsableCharacter(*format.quote) || *format.quote == format.delimiter))
-    throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
-}
-
 // The records are split a batch ahead on a second thread while this one inserts.
 std::unique_ptr<PrefetchingSource> openRecords(fs::File& file, const TextFormat& format, const Charset& charset,
                                                const std::string& path, std::size_t maxFields) {
@@ -61,11 +52,6 @@ void createTable(sqlite::Database& db, const std::string& table, const std::vect
     sql += sqlite::quoteIdentifier(plan[i].name) + " " + declaredTypeName(plan[i].type);
   }
   db.exec(sql + ")");
-}
-
-[[noreturn]] void changedWhileRead(const std::string& path, std::int64_t line = 0, std::int64_t column = 0,
-                                   std::string_view value = {}) {
-  throw FileError(path, "文件在导入过程中被改动，请重新导入", line, column, std::string(value));
 }
 
 // What the second pass needs: the file and how it reads, what the first
@@ -109,13 +95,26 @@ std::int64_t insertRecords(const ImportRun& run) {
   return rows;
 }
 
+bool isUsableCharacter(char c) { return c != '\r' && c != '\n' && c != '\0' && static_cast<unsigned char>(c) < 0x80; }
+
 }  // namespace
 
-std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress) {
+TextFormat formatFor(const ImportRequest& request) {
   std::optional<TextFormat> schema = schemaFormatFor(request.folder, request.fileName);
   TextFormat format = schema ? *schema : TextFormat{};
   if (!schema || !schema->headerDeclared) format.header = request.header;
-  return importFile(db, request, format, progress);
+  return format;
+}
+
+void checkDialect(const TextFormat& format, const std::string& path) {
+  if (format.layout == TextFormat::Layout::FixedLength) return;  // neither character is read there
+  if (!isUsableCharacter(format.delimiter)) throw FileError(path, "分隔符必须是换行以外的 ASCII 字符");
+  if (format.quote && (!isUsableCharacter(*format.quote) || *format.quote == format.delimiter))
+    throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
+}
+
+std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress) {
+  return importFile(db, request, formatFor(request), progress);
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,

@@ -20,6 +20,12 @@ struct ImportRequest {
   bool header = false;   // HDR=Yes: the first record names the columns
 };
 
+// The file's format: what the Schema.ini beside it says, else the defaults
+// with request.header.
+TextFormat formatFor(const ImportRequest& request);
+// An error naming the file when the format's delimiter or quote cannot be read.
+void checkDialect(const TextFormat& format, const std::string& path);
+
 // Makes `table` in db from the file and returns the number of records. The
 // file's format is what the Schema.ini beside it says, else the defaults
 // with request.header. Errors name the file and, where there is one, the

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "column_names.h"
+#include "error.h"
 #include "file_system.h"
 #include "worker_threads.h"
 
@@ -70,6 +71,7 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
       }
     }
     pass.bytesDone += reader.bytesRead() - counted;
+    if (part.observer) part.observer->finish();
     part.endedInsideQuotes = reader.endedInsideQuotes();
     part.lines = reader.nextLine() - firstLine;
     part.charset = reader.charset();
@@ -140,9 +142,20 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
   return scan;
 }
 
-// A NUMERIC or INTEGER column keeps a real that is a whole number as an
-// integer, as SQLite's affinity does on insert.
-void asStored(const ColumnType& type, StoredValue& value) noexcept {
+}  // namespace
+
+Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
+              const std::function<void(std::int64_t)>& bytesRead, const ObserverMaker& observe,
+              std::int64_t partBytes) {
+  try {
+    return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes);
+  } catch (const NotUtf8&) {
+    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
+                    partBytes);
+  }
+}
+
+void applyAffinity(const ColumnType& type, StoredValue& value) noexcept {
   const bool numericAffinity = type.kind == ColumnKind::Integer || type.kind == ColumnKind::Decimal ||
                                type.kind == ColumnKind::Date || type.kind == ColumnKind::Logical;
   if (!numericAffinity || value.kind != StoredValue::Kind::Real) return;
@@ -155,17 +168,8 @@ void asStored(const ColumnType& type, StoredValue& value) noexcept {
   value.integer = whole;
 }
 
-}  // namespace
-
-Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
-              const std::function<void(std::int64_t)>& bytesRead, const ObserverMaker& observe,
-              std::int64_t partBytes) {
-  try {
-    return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes);
-  } catch (const NotUtf8&) {
-    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
-                    partBytes);
-  }
+void changedWhileRead(const std::string& path, std::int64_t line, std::int64_t column, std::string_view value) {
+  throw FileError(path, "文件在导入过程中被改动，请重新导入", line, column, std::string(value));
 }
 
 std::vector<ColumnPlan> planColumns(const Scan& scan) {
@@ -188,7 +192,7 @@ bool storedValue(const Scan& scan, const std::vector<ColumnPlan>& plan, std::siz
                  StoredValue& value) {
   const bool ok = i < scan.declared->size() && scan.declared->hasType(i) ? scan.declared->convert(i, field, value)
                                                                         : convertValue(plan[i].type, field, value);
-  if (ok) asStored(plan[i].type, value);
+  if (ok) applyAffinity(plan[i].type, value);
   return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "declared_types.h"
@@ -31,6 +32,8 @@ class PartObserver {
   virtual ~PartObserver() = default;
   // row counts the part's data records from 1.
   virtual void observe(const Record& record, std::int64_t row) = 0;
+  // The part was read to its end; what is only needed while reading may go.
+  virtual void finish() {}
 };
 using ObserverMaker = std::function<std::unique_ptr<PartObserver>()>;
 
@@ -63,6 +66,10 @@ Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path,
               const std::function<void(std::int64_t bytesRead)>& bytesRead, const ObserverMaker& observe = {},
               std::int64_t partBytes = kPartBytes);
 
+// The error for a file that no longer reads as its first pass read it.
+[[noreturn]] void changedWhileRead(const std::string& path, std::int64_t line = 0, std::int64_t column = 0,
+                                   std::string_view value = {});
+
 struct ColumnPlan {
   std::string name;  // the working table's column name
   ColumnType type;
@@ -79,5 +86,10 @@ std::vector<ColumnPlan> planColumns(const Scan& scan);
 // means the file changed.
 bool storedValue(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
                  StoredValue& value);
+
+// What SQLite's affinity for a column of this type makes of a value on
+// insert: a NUMERIC or INTEGER column keeps a real that is a whole number as
+// an integer.
+void applyAffinity(const ColumnType& type, StoredValue& value) noexcept;
 
 }  // namespace store::text

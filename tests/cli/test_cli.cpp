@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 
 #include <chrono>
 #include <filesystem>
@@ -257,7 +258,7 @@ TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
   std::string big;
   for (int i = 0; i < 1000000; ++i) big += std::to_string(i) + ",abc,1.5\n";
   box.write("big.txt", big);
-  pid_t pid = box.start({"big.txt"});
+  pid_t pid = box.start({"--via-working-database", "big.txt"});
   // The working folder appears as the conversion begins; a million records take far longer.
   while (std::filesystem::is_empty(box.tmp())) {
     int raw = 0;
@@ -270,6 +271,34 @@ TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("已中断"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(box.data("big.dbf")));
+}
+
+// The direct route has no working folder to wait for: bound to one CPU, a
+// million records still take several tenths of a second, so Ctrl-C a few
+// hundredths in lands in the middle.
+TEST(Interrupt, CtrlCMidwayThroughTheDirectRouteLeavesNothing) {
+  CliSandbox box;
+  std::string big;
+  for (int i = 0; i < 1000000; ++i) big += std::to_string(i) + ",abc,1.5,\"some text\"\n";
+  box.write("big.txt", big);
+  cpu_set_t before, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  pid_t pid = box.start({"big.txt"});
+  sched_setaffinity(0, sizeof before, &before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ::kill(pid, SIGINT);
+  auto r = box.finish(pid);
+  EXPECT_EQ(r.signal, SIGINT) << r.out;
+  EXPECT_NE(r.err.find("已中断"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(box.data("big.dbf")));
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(box.data(""))) left += entry.path().filename() != "big.txt";
+  EXPECT_EQ(left, 0u) << "a temporary file was left in the target folder";
 }
 
 }  // namespace

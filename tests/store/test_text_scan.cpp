@@ -12,11 +12,13 @@
 #include "file_system.h"
 #include "part_reader.h"
 #include "temp_dir.h"
+#include "utf16_bytes.h"
 #include "text_scan.h"
 
 using namespace store;
 using namespace store::text;
 using testing_support::TempDir;
+using testing_support::utf16le;
 
 namespace {
 
@@ -28,14 +30,6 @@ struct ScanCase {
   char delimiter = ',';
 };
 
-std::string utf16le(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t u : text) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
-  return bytes;
-}
 
 // What a scan found, as one text: the columns, then every record read part by
 // part from where the scan says each begins, with its line.

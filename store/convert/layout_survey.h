@@ -1,0 +1,50 @@
+#pragma once
+// The converter learns its field layout in the Text driver's first pass: for
+// each part of the file, every column's survey as the export would take it
+// from the working table, under each type the column's values may still be
+// decided as (its declared type, or integer, decimal, date and text). Once
+// the pass has decided the types, the surveys of those types are the
+// export's survey, part by part.
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "column_survey.h"
+#include "text_scan.h"
+
+namespace store::convert {
+
+class LayoutSurvey final : public text::PartObserver {
+ public:
+  // file: the .dbf, named in the survey's errors as the export names it.
+  LayoutSurvey(const text::TextFormat& format, const std::string& path, std::string file);
+  ~LayoutSurvey() override;
+
+  void observe(const text::Record& record, std::int64_t row) override;
+  void finish() override;
+
+  // This part's surveys for the decided column types (declared: as the
+  // working table declares them), or the survey's first error, its row
+  // counted from the part's firstRow.
+  std::vector<dbase::ColumnSurvey> surveysFor(const std::vector<text::ColumnPlan>& plan,
+                                              const std::vector<ColumnType>& declared,
+                                              const text::FilePart& part) const;
+
+ private:
+  enum Slot { kText, kInteger, kDecimal, kDate, kSlots };
+  void addColumn();
+  void add(Slot slot, std::int64_t row, int column, const text::StoredValue& value);
+
+  text::DeclaredTypes declared_;                      // this part's own: its conversions keep scratch space
+  std::string file_;
+  std::unique_ptr<dbase::SurveyBuilder> builders_[kSlots];  // while reading
+  std::vector<dbase::ColumnSurvey> surveys_[kSlots];        // once read
+  std::vector<bool> alive_[kSlots];                   // per column: every value so far fits the slot's type
+  std::exception_ptr failure_;                        // the first survey error, with the part's row
+};
+
+}  // namespace store::convert

@@ -1,0 +1,177 @@
+#include "text_to_dbase.h"
+
+#include <atomic>
+#include <optional>
+
+#include "buffered_output.h"
+#include "dbase_driver.h"
+#include "dbase_names.h"
+#include "dbase_writer.h"
+#include "error.h"
+#include "field_layout.h"
+#include "file_system.h"
+#include "layout_survey.h"
+#include "memo_file.h"
+#include "sqlite.h"
+#include "text_driver.h"
+#include "text_scan.h"
+#include "worker_threads.h"
+
+namespace store::convert {
+namespace {
+
+constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal and the counter
+
+// What the first pass decided, as the export would read it back from the working table.
+struct Decisions {
+  text::Scan scan;
+  std::vector<text::ColumnPlan> plan;
+  std::vector<std::string> columns;           // the table's column names
+  std::vector<ColumnType> declared;           // the table's declared types, read back
+  std::vector<std::vector<dbase::ColumnSurvey>> surveyByPart;
+  std::vector<dbase::ColumnSurvey> survey;    // over the whole file
+};
+
+Decisions decide(fs::File& file, const text::TextFormat& format, const std::string& path, std::size_t maxFields,
+                 const std::string& dbfPath, const ProgressCallback& progress, std::int64_t partBytes) {
+  const std::int64_t size = file.size();
+  Decisions d;
+  d.scan = text::scanFile(
+      file, format, path, maxFields,
+      [&](std::int64_t bytes) {
+        if (progress) progress(Progress{0, bytes, size});
+      },
+      [&] { return std::make_unique<LayoutSurvey>(format, path, dbfPath); }, partBytes);
+  d.plan = text::planColumns(d.scan);
+  for (const text::ColumnPlan& column : d.plan) {
+    d.columns.push_back(column.name);
+    d.declared.push_back(parseDeclaredType(declaredTypeName(column.type)));
+  }
+  return d;
+}
+
+// The export's survey, once the target is known to be free: its errors come after that check, as there.
+void survey(Decisions& d) {
+  for (std::size_t k = 0; k < d.scan.parts.size(); ++k) {
+    const auto& observer = static_cast<const LayoutSurvey&>(*d.scan.observers[k]);
+    d.surveyByPart.push_back(observer.surveysFor(d.plan, d.declared, d.scan.parts[k]));
+  }
+  d.survey = d.surveyByPart.front();
+  for (std::size_t k = 1; k < d.surveyByPart.size(); ++k)
+    for (std::size_t c = 0; c < d.survey.size(); ++c) dbase::merge(d.survey[c], d.surveyByPart[k][c]);
+}
+
+// Hands one stored value to the record writer.
+void put(dbase::RecordWriter& writer, std::int64_t row, int column, const text::StoredValue& value) {
+  switch (value.kind) {
+    case text::StoredValue::Kind::Null: writer.setNull(column); break;
+    case text::StoredValue::Kind::Integer: writer.setInteger(row, column, value.integer); break;
+    case text::StoredValue::Kind::Real: writer.setReal(row, column, value.real); break;
+    case text::StoredValue::Kind::Text: writer.setText(row, column, value.text); break;
+  }
+}
+
+struct BodyContext {
+  fs::File& source;
+  const text::TextFormat& format;
+  const std::string& path;
+  std::size_t maxFields;
+  const Decisions& d;
+  const std::vector<dbase::FieldDescriptor>& fields;
+  std::atomic<std::int64_t>& rowsDone;
+};
+
+// The second pass over one part: its records from header + (firstRow - 1) x
+// record length on, its memos in its own blocks. Values that no longer fit
+// what the first pass decided mean the file changed in between.
+void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt, std::uint32_t firstBlock,
+               std::uint32_t endBlock, const StopSignal& stop) {
+  const text::FilePart& part = c.d.scan.parts[k];
+  text::PartReader reader(c.source, c.format, c.d.scan.charset, c.path, c.maxFields, part.bytes, part.firstLine);
+  if (part.header) reader.next();
+  const std::int64_t length = dbase::recordLength(c.fields);
+  BufferedOutput out(dbf, dbase::headerLength(c.fields) + (part.firstRow - 1) * length, BufferedOutput::kPartCapacity);
+  std::optional<dbase::MemoWriter> memo;
+  if (dbt) memo.emplace(*dbt, firstBlock, endBlock);
+  dbase::RecordWriter writer(c.fields, out, memo ? &*memo : nullptr, c.path);
+  const std::size_t columns = c.d.plan.size();
+  text::StoredValue value;
+  std::int64_t rows = 0;
+  while (reader.next()) {
+    const text::Record& record = reader.record();
+    if (record.fields.size() > columns || rows == part.rows) text::changedWhileRead(c.path, record.line);
+    const std::int64_t row = part.firstRow + rows;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      const text::FieldView& field = record.fields[i];
+      if (!text::storedValue(c.d.scan, c.d.plan, i, field, value))
+        text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
+      try {
+        put(writer, row, static_cast<int>(i), value);
+      } catch (const FileError&) {  // wider than surveyed, or a memo beyond its blocks
+        text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
+      }
+    }
+    writer.endRecord();
+    if (++rows % kLookEvery == 0) {
+      c.rowsDone += kLookEvery;
+      if (stop.requested()) return;
+    }
+  }
+  c.rowsDone += rows % kLookEvery;
+  if (rows != part.rows || (memo && !memo->full())) text::changedWhileRead(c.path);
+  out.flush();
+  if (memo) memo->flush();
+}
+
+}  // namespace
+
+ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress,
+                                 std::int64_t partBytes) {
+  const text::ImportRequest source{{}, request.folder, request.fileName, false};
+  const std::string path = fs::joinPath(request.folder, request.fileName);
+  const text::TextFormat format = text::formatFor(source);
+  text::checkDialect(format, path);
+  fs::File file = fs::File::openForReading(path);
+  const std::int64_t sourceBytes = file.size();
+  // A record may have as many fields as the working table could have columns.
+  const auto maxFields = static_cast<std::size_t>(sqlite::Database::openMemory().maxColumns());
+  const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
+
+  Decisions d = decide(file, format, path, maxFields, dbfPath, progress.reading, partBytes);
+  dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
+  Gb18030 gb;
+  const std::vector<std::string> names = dbase::fieldNames(d.columns, gb, dbfPath);
+  survey(d);
+  const std::int64_t records = d.scan.records;
+  const std::vector<dbase::FieldDescriptor> fields =
+      dbase::decideFields(d.survey, d.columns, names, records, dbfPath);
+
+  const std::size_t parts = d.scan.parts.size();
+  std::vector<std::uint32_t> firstBlock(parts + 1, 1);
+  for (std::size_t k = 0; k < parts; ++k)
+    firstBlock[k + 1] = firstBlock[k] + static_cast<std::uint32_t>(dbase::memoBlocksOf(d.surveyByPart[k], fields));
+
+  std::atomic<std::int64_t> rowsDone{0};
+  const BodyContext context{file, format, path, maxFields, d, fields, rowsDone};
+  const dbase::TableFiles table{request.outputFolder, request.targetName, request.replaceExisting, fields, records,
+                                firstBlock[parts] - 1};
+  ExportedFiles files = dbase::writeTableFiles(
+      table,
+      [&](fs::File& dbf, fs::File* dbt, std::int64_t totalBytes) {
+        if (file.size() != sourceBytes) text::changedWhileRead(path);
+        std::vector<Task> tasks;
+        for (std::size_t k = 0; k < parts; ++k)
+          tasks.emplace_back([&, k](const StopSignal& stop) {
+            writePart(context, k, dbf, dbt, firstBlock[k], firstBlock[k + 1], stop);
+          });
+        runTasksOn(workersFor(static_cast<std::int64_t>(parts), 1), tasks, [&] {
+          const std::int64_t rows = rowsDone.load();
+          if (progress.writing) progress.writing(Progress{rows, totalBytes * rows / (records + 1), totalBytes});
+        });
+        if (file.size() != sourceBytes) text::changedWhileRead(path);
+      },
+      progress.writing);
+  return ConversionResult{records, std::move(files)};
+}
+
+}  // namespace store::convert

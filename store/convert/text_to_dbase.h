@@ -1,0 +1,20 @@
+#pragma once
+// The converter's route: a text file straight to a dBASE IV table, with no
+// working database between. The Text driver's first pass decides the types
+// and, through LayoutSurvey, the export's survey; the dBASE driver decides
+// the fields from it; the second pass encodes every record at its place in
+// the .dbf (and every memo at its block) part by part, on several threads.
+// The bytes are those the window's route writes for the same file.
+
+#include <cstdint>
+
+#include "conversion.h"
+#include "text_scan.h"
+
+namespace store::convert {
+
+// partBytes: how the file is cut for both passes (text::kPartBytes; tests cut finer).
+ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress,
+                                 std::int64_t partBytes = text::kPartBytes);
+
+}  // namespace store::convert

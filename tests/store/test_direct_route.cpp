@@ -1,0 +1,149 @@
+// The converter's direct route writes the bytes the window's route writes
+// (import into a working database, export from it) for the same file, or
+// fails with the same message: every file below, cut into parts of any size.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "error.h"
+#include "temp_dir.h"
+#include "utf16_bytes.h"
+#include "text_to_dbase.h"
+#include "working_store.h"
+
+using namespace store;
+using testing_support::TempDir;
+using testing_support::utf16le;
+
+namespace {
+
+struct RouteCase {
+  const char* name;
+  std::string text;
+  std::string schema = {};  // Schema.ini beside the file; empty: none
+  bool fails = false;       // both routes refuse it, with one message
+};
+
+struct Output {
+  std::string error;  // with the output folder written as <out>
+  std::string dbf;    // the header's date zeroed
+  std::string dbt;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Output collect(const std::string& outFolder, const std::string& error) {
+  Output o;
+  o.error = error;
+  for (std::size_t at; !outFolder.empty() && (at = o.error.find(outFolder)) != std::string::npos;)
+    o.error.replace(at, outFolder.size(), "<out>/");
+  if (std::filesystem::exists(outFolder + "t.dbf")) {
+    o.dbf = slurp(outFolder + "t.dbf");
+    if (o.dbf.size() > 4) o.dbf[1] = o.dbf[2] = o.dbf[3] = 0;
+  }
+  if (std::filesystem::exists(outFolder + "t.dbt")) o.dbt = slurp(outFolder + "t.dbt");
+  return o;
+}
+
+Output throughWorkingDatabase(const TempDir& data, const TempDir& out) {
+  TempDir working;
+  std::string error;
+  try {
+    Catalog().create(creationString(working.folder()));
+    Connection connection;
+    connection.setConnectionString(workingConnectionString(working.folder()));
+    connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + data.folder() + "].t.txt");
+    connection.execute("select * into t in '" + out.folder() + "' 'DBASE IV;' from t");
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  return collect(out.folder(), error);
+}
+
+Output direct(const TempDir& data, const TempDir& out, std::int64_t partBytes) {
+  std::string error;
+  try {
+    convert::convertTextFile(ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false}, {}, partBytes);
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  return collect(out.folder(), error);
+}
+
+
+std::string fixture(const char* name) { return slurp(std::string(TXT2DBF_FIXTURES) + "/" + name); }
+
+std::string longText(int bytes) { return std::string(static_cast<std::size_t>(bytes), 'x'); }
+
+std::string manyColumns(int n, const std::string& value) {
+  std::string line;
+  for (int i = 0; i < n; ++i) line += (i ? "," : "") + value;
+  return line + "\n";
+}
+
+class DirectRoute : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(DirectRoute, WritesWhatTheWorkingDatabaseRouteWrites) {
+  const RouteCase& c = GetParam();
+  TempDir data, viaOut;
+  data.write("t.txt", c.text);
+  if (!c.schema.empty()) data.write("Schema.ini", c.schema);
+  const Output want = throughWorkingDatabase(data, viaOut);
+  EXPECT_EQ(want.error.empty(), !c.fails) << want.error;
+  for (std::int64_t partBytes : {text::kPartBytes, std::int64_t{61}, std::int64_t{7}}) {
+    TempDir out;
+    const Output got = direct(data, out, partBytes);
+    EXPECT_EQ(got.error, want.error) << "parts of " << partBytes;
+    EXPECT_TRUE(got.dbf == want.dbf) << "parts of " << partBytes << ": .dbf differs (" << got.dbf.size() << " vs "
+                                     << want.dbf.size() << " bytes)";
+    EXPECT_TRUE(got.dbt == want.dbt) << "parts of " << partBytes << ": .dbt differs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DirectRoute,
+    testing::Values(
+        RouteCase{"roundtrip_fixture", fixture("dbase/roundtrip.txt")},
+        RouteCase{"numbers_dates_texts",
+                  "1,1.50,2024-01-05,abc\n-22,-0.25,2024/2/9,\"q,\"\"x\"\"\"\n0,3,1999-12-31,\n,,,\"\"\n7,0.0,2000-02-29,  sp  \n"},
+        RouteCase{"whole_decimals_and_negative_zero", "1.0,-0.0\n2,0\n3.50,-0\n"},
+        RouteCase{"leading_zeros_and_wide_numbers", "007,12345678901234567890\n010,1\n"},
+        RouteCase{"gbk_file", std::string("\xD5\xC5\xC8\xFD,1\n\xC0\xEE\xCB\xC4,2\n\xB1\xB1\xBE\xA9,3\n")},
+        RouteCase{"utf16_file", utf16le(u"姓名,金额\r\n张三,1.5\r\n李四,22\r\n")},
+        RouteCase{"quoted_line_breaks", "\"a\nb\",1\n\"\n\n\",2\n\"x\r\ny\",3\nplain,4\n"},
+        RouteCase{"memo_texts", "1," + longText(300) + "\n2,short\n3," + longText(1000) + "\n4,\n5," + longText(502) + "\n"},
+        RouteCase{"record_too_long_moves_widest_to_memo",
+                  manyColumns(20, longText(200)) + manyColumns(20, "y")},
+        RouteCase{"too_many_fields", manyColumns(256, "1"), {}, true},
+        RouteCase{"ragged_records", "1\n1,2,3\n\n1,2\n"},
+        RouteCase{"empty_file", ""},
+        RouteCase{"only_blank_lines", "\n\r\n\n"},
+        RouteCase{"long_names_from_header", "客户名称甲乙丙,客户名称甲乙丁,a\n1,2,3\n",
+                  "[t.txt]\nColNameHeader=True\n"},
+        RouteCase{"declared_types",
+                  "1,255,-5,123456,12.3456,1.5,2.25,2024-01-05,短,长文本\nno,0,7,-1,0,2,-3,2024-12-31,x,y\n",
+                  "[t.txt]\nCol1=a Bit\nCol2=b Byte\nCol3=c Short\nCol4=d Long\nCol5=e Currency\nCol6=f Single\n"
+                  "Col7=g Double\nCol8=h DateTime\nCol9=i Text Width 4\nCol10=j Memo\n"},
+        RouteCase{"declared_text_width_in_utf8", "张三丰,1\n李四,2\n", "[t.txt]\nCol1=n Text Width 3\n"},
+        RouteCase{"declared_misfit", "1,a\nx,b\n", "[t.txt]\nCol1=n Long\n", true},
+        RouteCase{"date_format", "20240105,1\n19991231,2\n", "[t.txt]\nDateTimeFormat=yyyymmdd\nCol1=d DateTime\n"},
+        RouteCase{"fixed_width", "001张三  1200.5\n002李四丰 -3\n\n003     0\n",
+                  "[t.txt]\nFormat=FixedLength\nCharacterSet=65001\nCol1=id Text Width 3\nCol2=name Text Width 3\n"
+                  "Col3=pay Double Width 7\n"},
+        RouteCase{"tab_delimited_with_header", "a\tb\n1\t2\n", "[t.txt]\nFormat=TabDelimited\nColNameHeader=True\n"},
+        RouteCase{"unclosed_quote", "a,1\n\"b,2\nc,3\n", {}, true},
+        RouteCase{"not_text", std::string("a,1\n\0,2\n", 8), {}, true}),
+    [](const testing::TestParamInfo<RouteCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
