@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "1,255,-5,123456,12.3456,1.5,2.25,2024-01-05,短,长文本\nno,0,7,-1,0,2,-3,2024-12-31,x,y\n",
                   "[t.txt]\nCol1=a Bit\nCol2=b Byte\nCol3=c Short\nCol4=d Long\nCol5=e Currency\nCol6=f Single\n"
                   "Col7=g Double\nCol8=h DateTime\nCol9=i Text Width 4\nCol10=j Memo\n"},
-        RouteCase{"declared_text_width_in_utf8", "张三丰,1\n李四,2\n", "[t.txt]\nCol1=n Text Width 3\n"},
+        RouteCase{"declared_text_width_in_utf8", "张三丰,1\n李四,2\n", "[t.txt]\nCol1=n Text Width 7\n"},
+        RouteCase{"declared_text_too_wide", "张三丰,1\n李四,2\n", "[t.txt]\nCol1=n Text Width 5\n", true},
         RouteCase{"declared_misfit", "1,a\nx,b\n", "[t.txt]\nCol1=n Long\n", true},
         RouteCase{"date_format", "20240105,1\n19991231,2\n", "[t.txt]\nDateTimeFormat=yyyymmdd\nCol1=d DateTime\n"},
         RouteCase{"fixed_width", "001张三  1200.5\n002李四丰 -3\n\n003     0\n",
