@@ -12,9 +12,9 @@
 #include "buffered_output.h"
 #include "dbase_format.h"
 #include "dbase_writer.h"
+#include "delimited_reader.h"
 #include "field_layout.h"
 #include "file_system.h"
-#include "record_reader.h"
 #include "text_decoder.h"
 #include "text_format.h"
 

@@ -9,7 +9,7 @@
 
 #include "encoded_length.h"
 #include "line_breaks.h"
-#include "record_reader.h"
+#include "record_source.h"
 
 namespace store::text {
 

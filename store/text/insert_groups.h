@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "column_guess.h"
 #include "sqlite.h"
-#include "type_inference.h"
 
 namespace store::text {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "delimited_reader.h"
 #include "fixed_width_reader.h"
-#include "record_reader.h"
 #include "text_decoder.h"
 #include "text_format.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "record_reader.h"
+#include "record_source.h"
 
 namespace store::text {
 

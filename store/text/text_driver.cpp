@@ -3,20 +3,20 @@
 #include <memory>
 #include <vector>
 
+#include "column_guess.h"
 #include "column_names.h"
 #include "declared_types.h"
+#include "delimited_reader.h"
 #include "error.h"
 #include "file_system.h"
 #include "fixed_width_reader.h"
 #include "insert_groups.h"
-#include "record_prefetch.h"
 #include "part_reader.h"
-#include "record_reader.h"
+#include "record_prefetch.h"
 #include "schema_ini.h"
 #include "sqlite.h"
 #include "text_decoder.h"
 #include "text_scan.h"
-#include "type_inference.h"
 
 namespace store::text {
 namespace {

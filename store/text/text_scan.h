@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "column_guess.h"
 #include "declared_types.h"
 #include "part_reader.h"
 #include "text_format.h"
-#include "type_inference.h"
 
 namespace store::fs {
 class File;

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "column_guess.h"
 #include "column_names.h"
+#include "delimited_reader.h"
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
 #include "record_prefetch.h"
-#include "record_reader.h"
 #include "sqlite.h"
 #include "temp_dir.h"
 #include "text_decoder.h"
 #include "text_driver.h"
-#include "type_inference.h"
 #include "working_store.h"
 
 using namespace store;

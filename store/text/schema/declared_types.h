@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "column_guess.h"
 #include "date_format.h"
 #include "encoded_length.h"
 #include "text_format.h"
-#include "type_inference.h"
 
 namespace store::text {
 

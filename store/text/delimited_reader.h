@@ -1,5 +1,5 @@
 #pragma once
-// Records of a text file: fields with the line where each record began.
+// Delimited text, split into records.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,31 +10,11 @@
 #include <vector>
 
 #include "line_breaks.h"
+#include "record_source.h"
 
 namespace store::text {
 
 class TextDecoder;
-
-struct FieldView {
-  std::string_view text;  // UTF-8, quotes removed
-  bool quoted = false;    // written with quotes: "" is an empty text, not a null
-  bool isNull() const noexcept { return !quoted && text.empty(); }
-};
-
-struct Record {
-  std::int64_t line = 0;              // 1-based line where the record began
-  std::span<const FieldView> fields;  // valid until the source's next call
-};
-
-// Where records come from: the delimited reader below, or a fixed-width one.
-class RecordSource {
- public:
-  virtual ~RecordSource() = default;
-  // Reads the next record; false at the end of the file. Errors are
-  // FileErrors naming the file and the line.
-  virtual bool next() = 0;
-  virtual const Record& record() const noexcept = 0;
-};
 
 struct Dialect {
   char delimiter = ',';

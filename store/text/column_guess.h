@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "column_type.h"
-#include "record_reader.h"
+#include "record_source.h"
 
 namespace store::text {
 

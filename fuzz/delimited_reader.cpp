@@ -1,4 +1,4 @@
-// The record reader over any bytes, in any dialect and charset: records or a
+// DelimitedReader over any bytes, in any dialect and charset: records or a
 // FileError, never a crash. The records, and where an error points, must not
 // depend on how the file is cut into blocks, so each input is read with tiny
 // blocks and with the default.
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "delimited_reader.h"
 #include "error.h"
 #include "file_system.h"
 #include "memory_file.h"
-#include "record_reader.h"
 #include "text_decoder.h"
 
 using namespace store::text;

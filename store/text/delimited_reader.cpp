@@ -1,4 +1,4 @@
-#include "record_reader.h"
+#include "delimited_reader.h"
 
 #include "error.h"
 #include "text_decoder.h"

@@ -1,4 +1,4 @@
-// The type decision over any column of values: the type decided from every
+// ColumnGuess over any column of values: the type decided from every
 // value must take every one of them, and store each without loss. Integers
 // print back as written, decimals as written at the column's scale, dates as
 // the same calendar day, texts byte for byte.
@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "column_guess.h"
 #include "column_type.h"
 #include "memory_file.h"
 #include "text_util.h"
 #include "utf8.h"
-#include "type_inference.h"
 
 using namespace store;
 using namespace store::text;

@@ -1,4 +1,4 @@
-#include "type_inference.h"
+#include "column_guess.h"
 
 #include <algorithm>
 #include <charconv>
