@@ -1,0 +1,109 @@
+// The converter's two routes on the same text file: imported into a working
+// database and exported from it, as the window does, and straight from the
+// text to the table, cut into parts of a size the input picks. Both must
+// write the same bytes (the header's date aside) or fail with the same message.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine.h"
+#include "error.h"
+#include "memory_file.h"
+#include "text_to_dbase.h"
+#include "working_store.h"
+
+using namespace store;
+using fuzzing::require;
+
+namespace {
+
+// Schema.ini sections the input may put beside its file.
+const char* const kSchemas[] = {
+    "",
+    "[t.txt]\nColNameHeader=True\n",
+    "[t.txt]\nFormat=TabDelimited\nCol1=a Long\nCol2=b Text Width 6\nCol3=c Currency\n",
+    "[t.txt]\nCol1=a Double\nCol2=b DateTime\nCol3=c Memo\nCol4=d Bit\n",
+    "[t.txt]\nFormat=FixedLength\nCol1=a Text Width 3\nCol2=b Short Width 4\nCol3=c Text Width 5\n",
+    "[t.txt]\nFormat=Delimited(;)\nCharacterSet=ANSI\n",
+    "[t.txt]\nCharacterSet=UNICODE\n",
+};
+const std::int64_t kPartSizes[] = {1, 7, 61, 4096};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Outcome {
+  std::string error, dbf, dbt;
+};
+
+// What a route left in `out`, which is emptied for the next input.
+Outcome collect(const std::string& out, std::string error) {
+  Outcome o;
+  for (std::size_t at; (at = error.find(out)) != std::string::npos;) error.replace(at, out.size(), "<out>/");
+  o.error = std::move(error);
+  if (std::filesystem::exists(out + "t.dbf")) {
+    o.dbf = slurp(out + "t.dbf");
+    if (o.dbf.size() > 4) o.dbf[1] = o.dbf[2] = o.dbf[3] = 0;
+  }
+  if (std::filesystem::exists(out + "t.dbt")) o.dbt = slurp(out + "t.dbt");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(out, ec)) std::filesystem::remove(entry.path(), ec);
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string schema = kSchemas[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kSchemas) - 1)];
+  const std::int64_t partBytes = kPartSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kPartSizes) - 1)];
+  const std::string text = in.ConsumeRemainingBytesAsString();
+
+  const std::string root = fuzzing::scratchFolder();
+  const std::string source = root + "src/", working = root + "work/", viaOut = root + "a/", directOut = root + "b/";
+  for (const std::string& folder : {source, working, viaOut, directOut}) std::filesystem::create_directories(folder);
+  write(source + "t.txt", text);
+  std::filesystem::remove(source + "Schema.ini");
+  if (!schema.empty()) write(source + "Schema.ini", schema);
+
+  std::string viaError;
+  try {
+    std::filesystem::remove(working + "zb.mdb");
+    Catalog().create(creationString(working));
+    Connection connection;
+    connection.setConnectionString(workingConnectionString(working));
+    connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + source + "].t.txt");
+    connection.execute("select * into t in '" + viaOut + "' 'DBASE IV;' from t");
+  } catch (const Error& e) {
+    viaError = e.what();
+  }
+  std::filesystem::remove(working + "zb.mdb");
+  const Outcome via = collect(viaOut, viaError);
+
+  std::string directError;
+  try {
+    convert::convertTextFile(ConversionRequest{source, "t.txt", directOut, "t", false}, {}, partBytes);
+  } catch (const Error& e) {
+    directError = e.what();
+  }
+  const Outcome direct = collect(directOut, directError);
+
+  require(via.error == direct.error);
+  require(via.dbf == direct.dbf);
+  require(via.dbt == direct.dbt);
+  return 0;
+}
