@@ -273,9 +273,9 @@ TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
   EXPECT_FALSE(std::filesystem::exists(box.data("big.dbf")));
 }
 
-// The direct route has no working folder to wait for: bound to one CPU, a
-// million records still take several tenths of a second, so Ctrl-C a few
-// hundredths in lands in the middle.
+// The direct route has no working folder to wait for, but it holds the
+// source open; bound to one CPU, a million records take several tenths of a
+// second, so Ctrl-C then lands in the middle.
 TEST(Interrupt, CtrlCMidwayThroughTheDirectRouteLeavesNothing) {
   CliSandbox box;
   std::string big;
@@ -290,7 +290,21 @@ TEST(Interrupt, CtrlCMidwayThroughTheDirectRouteLeavesNothing) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   pid_t pid = box.start({"big.txt"});
   sched_setaffinity(0, sizeof before, &before);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The conversion has begun once the source is open.
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  auto sourceOpen = [&] {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code linkEc;
+      if (std::filesystem::read_symlink(fd.path(), linkEc).filename() == "big.txt") return true;
+    }
+    return false;
+  };
+  while (!sourceOpen()) {
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, WNOHANG), 0) << "the converter ended before it began converting";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ::kill(pid, SIGINT);
   auto r = box.finish(pid);
   EXPECT_EQ(r.signal, SIGINT) << r.out;
