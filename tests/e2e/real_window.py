@@ -13,8 +13,9 @@
                                 Qt's own options on the command line change
                                 nothing: the same place and the same pixels
   real_window.py busy BINARY    close the window while a large import runs:
-                                the status line counts, no notice, and the
-                                program ends by itself with zb.mdb removed
+                                the status line counts, the busy cursor
+                                shows, no notice, and the program ends by
+                                itself with zb.mdb removed
 
 The binary is copied into a fresh program folder, so the working database
 lies there and runs never share one. Set TXT2DBF_SHOTS to a folder to keep
@@ -140,6 +141,14 @@ class Screen:
         left, top, width, height = area
         pixels = window.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF).data
         return pixels.count(pixels[:4]) * 4 == len(pixels)
+
+    def cursor(self):
+        """The image the server shows for the pointer now."""
+        if not getattr(self, "xfixes_ready", False):
+            self.x.xfixes_query_version()  # XFixes answers no request before this one
+            self.xfixes_ready = True
+        reply = self.x.xfixes_get_cursor_image(self.root)
+        return reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image)
 
     def shot(self, window, path):
         subprocess.run(["import", "-display", self.name, "-window", str(window.id), path], check=True)
@@ -364,18 +373,27 @@ def scenario_busy(screen, binary, work, shots):
     dialog = wait_for("the file dialog",
                       lambda: next((w for w, t in screen.shown_windows() if w.id != window.id and t), None))
     dialog_title = screen.title(dialog)
+    idle = screen.cursor()  # the pointer rests on btn3
     screen.wait_focus(dialog, "the file dialog")
     time.sleep(0.2)
     screen.xdotool("type", "--delay", "10", source)
     screen.xdotool("key", "Return")
 
-    # The status line was empty before: once it shows something while no
-    # notice is up, the import is running and the window paints.
-    def importing():
+    # The status line was empty before. Once the busy cursor is up and the
+    # status line shows one text and then another while no notice is up,
+    # the import is running, the window paints and it counts.
+    def status_line():
+        left, top, width, height = LBL3
+        return window.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
+    def counting(since):
         if screen.find("导入提示"):
             return True
-        return not screen.find(dialog_title) and not screen.blank(window, LBL3)
-    wait_for("the status line to show the import's progress", importing)
+        return (not screen.find(dialog_title) and screen.cursor() != idle and not screen.blank(window, LBL3)
+                and status_line() != since)
+    wait_for("the busy cursor and the status line's progress", lambda: counting(None))
+    first = status_line()
+    wait_for("the status line to count on", lambda: counting(first))
     if screen.find("导入提示"):
         fail(f"the import of {BUSY_ROWS} rows ended before the close could be asked for")
     screen.ask_to_close(window)
