@@ -16,8 +16,8 @@
 
 namespace {
 
-// The columns of gen_corpus.py: id, code, name, amount, date, ID number, memo,
-// and a 200-character remark on every 500th row.
+// The columns of make_corpus.py: id, code, name, amount, date, ID number, note,
+// and a long remark on every 500th row.
 void buildTable(const std::string& program, long rows) {
   auto db = store::sqlite::Database::open(store::workingDatabasePath(program));
   db.exec(

@@ -18,7 +18,7 @@ TARGET_CP_RATIO = 25.0
 TARGET_PEAK_MIB = 64
 TARGET_SPEED_ROWS = 1000000
 CHECKED_RECORDS = 2000
-COLUMNS = ["id", "code", "name", "amount", "date", "idno", "memo", "remark"]
+COLUMNS = ["id", "code", "name", "amount", "date", "idno", "note", "remark"]
 
 
 def medians(path):

@@ -16,7 +16,7 @@ set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$bench")
 build=${TXT2DBF_BENCH_BUILD:-$top/build-release}
-gen=${TXT2DBF_GEN_CORPUS:-$top/../shared/tools/gen_corpus.py}
+gen=$bench/make_corpus.py
 corpus=$bench/corpus
 out=$bench/out
 sizes=("$@")

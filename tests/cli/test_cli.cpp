@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli_run.h"
+#include "export_workspace.h"
 #include "options.h"
 
 using testing_support::CliSandbox;
@@ -313,6 +314,35 @@ TEST(Interrupt, CtrlCMidwayThroughTheDirectRouteLeavesNothing) {
   std::size_t left = 0;
   for (const auto& entry : std::filesystem::directory_iterator(box.data(""))) left += entry.path().filename() != "big.txt";
   EXPECT_EQ(left, 0u) << "a temporary file was left in the target folder";
+}
+
+// The benchmarks' corpus: the same arguments give the same bytes, the GBK and
+// UTF-8 files hold the same text, and both convert value for value, the long
+// remarks of every 500th row into a memo field.
+TEST(Corpus, BenchmarkCorpusIsStableAndConvertsWhole) {
+  CliSandbox box;
+  auto make = [&box](const std::string& name, const std::string& encoding) {
+    int status = -1;
+    std::string out = testing_support::run(std::string(TXT2DBF_PYTHON) + " " + TXT2DBF_CORPUS_MAKER + " 1500 " +
+                                               box.data(name) + " --encoding " + encoding,
+                                           status);
+    EXPECT_EQ(status, 0) << out;
+    return readFile(box.data(name));
+  };
+  const std::string gbk = make("gbk.txt", "gbk");
+  EXPECT_EQ(make("again.txt", "gbk"), gbk);
+  EXPECT_NE(make("utf8.txt", "utf8"), gbk);
+  auto r = box.run({"-q", "gbk.txt", "utf8.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& [name, encoding] : {std::pair{"gbk", "gb18030"}, std::pair{"utf8", "utf-8"}}) {
+    int status = -1;
+    std::string out = testing_support::run(std::string(TXT2DBF_PYTHON) + " " + TXT2DBF_TOOLS +
+                                               "/compare_roundtrip.py " + box.data(std::string(name) + ".txt") + " " +
+                                               box.data(std::string(name) + ".dbf") + " " + encoding,
+                                           status);
+    EXPECT_EQ(status, 0) << name << ": " << out;
+    EXPECT_EQ(out, "rows 1500 fields F1:N F2:C F3:C F4:N F5:D F6:C F7:C F8:M\n") << name;
+  }
 }
 
 }  // namespace
