@@ -53,7 +53,10 @@ echo "depends: $depends"
 for needed in fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins libqt6widgets6 libsqlite3-0 libicu; do
   [[ ", $depends" == *", $needed"* ]] || fail "Depends lacks $needed"
 done
-field Description | grep -q '转换为 dBASE IV 表' || fail "no Chinese description"
+# Each field is read whole before it is searched: grep -q stops at the first
+# match, and under pipefail the writer's broken pipe would count as a failure.
+description=$(field Description)
+[[ "$description" == *'转换为 dBASE IV 表'* ]] || fail "no Chinese description"
 
 root=$work/root
 dpkg -x "$deb" "$root"
