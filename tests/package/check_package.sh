@@ -93,6 +93,15 @@ cp "$fixture" "$data/payroll.txt"
 [ "$(id -u)" -ne 0 ] || chown -R nobody:nogroup "$data"
 run() { "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$data" TMPDIR="$data" "$@"; }
 
+# Every option the converter lists is in both its manual pages.
+help=$(run "$root/usr/bin/txt2dbf-cli" --help) || fail "txt2dbf-cli --help failed"
+for page in man1/txt2dbf-cli.1.gz zh_CN/man1/txt2dbf-cli.1.gz; do
+  source=$(zcat "$root/usr/share/man/$page" | sed 's/\\-/-/g')
+  for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+    [[ "$source" == *"$option"* ]] || fail "$page does not describe $option"
+  done
+done
+
 got=$(run "$root/usr/bin/txt2dbf-cli" --version) || fail "txt2dbf-cli --version failed"
 [ "$got" = "txt2dbf-cli $version" ] || fail "txt2dbf-cli --version says '$got'"
 run "$root/usr/bin/txt2dbf-cli" "$data/payroll.txt" || fail "the installed txt2dbf-cli could not convert"
