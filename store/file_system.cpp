@@ -177,34 +177,26 @@ std::size_t File::readAt(void* buffer, std::size_t size, std::int64_t offset) {
   }
 }
 
-void File::writeAll(const void* data, std::size_t size) {
+// Every byte or an error: a short write goes on where it stopped, an
+// interrupted one is tried again. offset < 0: at the file's position.
+void File::writeWhole(const void* data, std::size_t size, std::int64_t offset) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::write(fd_, p, size);
+    ssize_t n = offset < 0 ? ::write(fd_, p, size) : ::pwrite(fd_, p, size, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(path_, "写入失败", errno);
     }
     if (n == 0) fail(path_, "写入失败", ENOSPC);
     p += n;
+    if (offset >= 0) offset += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
-void File::writeAllAt(const void* data, std::size_t size, std::int64_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd_, p, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(path_, "写入失败", errno);
-    }
-    if (n == 0) fail(path_, "写入失败", ENOSPC);
-    p += n;
-    offset += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
+void File::writeAll(const void* data, std::size_t size) { writeWhole(data, size, -1); }
+
+void File::writeAllAt(const void* data, std::size_t size, std::int64_t offset) { writeWhole(data, size, offset); }
 
 void File::seek(std::int64_t offset) {
   if (::lseek(fd_, offset, SEEK_SET) < 0) fail(path_, "定位失败", errno);

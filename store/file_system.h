@@ -67,6 +67,7 @@ class File {
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  void writeWhole(const void* data, std::size_t size, std::int64_t offset);
   friend class TemporaryFile;
   int fd_ = -1;
   std::string path_;

@@ -83,25 +83,9 @@ class Cursor {
     return true;
   }
   // 'text' with no apostrophe inside.
-  bool quoted(std::string& out) {
-    skipSpace();
-    if (pos_ >= text_.size() || text_[pos_] != '\'') return false;
-    auto close = text_.find('\'', pos_ + 1);
-    if (close == std::string_view::npos) return false;
-    out = std::string(text_.substr(pos_ + 1, close - pos_ - 1));
-    pos_ = close + 1;
-    return true;
-  }
+  bool quoted(std::string& out) { return enclosed('\'', '\'', out); }
   // [ ... ] returned without the brackets; the content holds no "]".
-  bool bracketed(std::string& out) {
-    skipSpace();
-    if (pos_ >= text_.size() || text_[pos_] != '[') return false;
-    auto close = text_.find(']', pos_ + 1);
-    if (close == std::string_view::npos) return false;
-    out = std::string(text_.substr(pos_ + 1, close - pos_ - 1));
-    pos_ = close + 1;
-    return true;
-  }
+  bool bracketed(std::string& out) { return enclosed('[', ']', out); }
   // The rest of the text exactly: a file name may end in a space, and
   // trimming it would read a different file than the one chosen.
   std::string rest() {
@@ -111,6 +95,17 @@ class Cursor {
   }
 
  private:
+  // The text between open and the next close, which must be there.
+  bool enclosed(char open, char close, std::string& out) {
+    skipSpace();
+    if (pos_ >= text_.size() || text_[pos_] != open) return false;
+    auto end = text_.find(close, pos_ + 1);
+    if (end == std::string_view::npos) return false;
+    out = std::string(text_.substr(pos_ + 1, end - pos_ - 1));
+    pos_ = end + 1;
+    return true;
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
 };

@@ -88,12 +88,7 @@ bool DelimitedReader::next() {
           break;
 
         case State::Unquoted: {
-          const char* run = p;
-          while (p < end && !stopUnquoted_[static_cast<unsigned char>(*p)]) ++p;
-          if (p != run) {
-            buffer_.append(run, static_cast<std::size_t>(p - run));
-            breaks_.other();
-          }
+          takeRun(p, end, stopUnquoted_);
           if (p == end) break;
           const char stop = *p++;
           endField();
@@ -108,12 +103,7 @@ bool DelimitedReader::next() {
         }
 
         case State::Quoted: {
-          const char* run = p;
-          while (p < end && !stopQuoted_[static_cast<unsigned char>(*p)]) ++p;
-          if (p != run) {
-            buffer_.append(run, static_cast<std::size_t>(p - run));
-            breaks_.other();
-          }
+          takeRun(p, end, stopQuoted_);
           if (p == end) break;
           const char stop = *p++;
           if (static_cast<unsigned char>(stop) == quote_) {

@@ -51,6 +51,15 @@ class DelimitedReader final : public RecordSource {
   };
   bool refill();
   void endField();
+  // Takes the characters from p up to the next stop (or end) into the field.
+  void takeRun(const char*& p, const char* end, const bool (&stops)[256]) {
+    const char* run = p;
+    while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
+    if (p != run) {
+      buffer_.append(run, static_cast<std::size_t>(p - run));
+      breaks_.other();
+    }
+  }
   [[noreturn]] void fail(const std::string& problem, std::int64_t line, std::int64_t column = 0) const;
 
   TextDecoder& decoder_;
