@@ -41,6 +41,11 @@ constexpr std::int64_t tableFileLength(std::size_t fieldCount, std::int64_t reco
   return headerLength(fieldCount) + records * recordLength + 1;
 }
 
+// The format's numbers are little-endian, of 2 or 4 bytes.
+inline void putLittleEndian(char* at, std::uint64_t value, int bytes) noexcept {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 // Limits.
 inline constexpr std::size_t kMaxNameBytes = 10;  // a field name, in a NUL-padded 11-byte slot
 inline constexpr int kMaxFields = 255;

@@ -10,14 +10,6 @@
 #include "value_text.h"
 
 namespace store::dbase {
-namespace {
-
-void putLittleEndian(std::string& to, std::size_t at, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) to[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 UpdateDate today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -31,9 +23,9 @@ std::string tableHeader(const std::vector<FieldDescriptor>& fields, std::int64_t
   header[kUpdateDateOffset] = static_cast<char>(date.year - 1900);
   header[kUpdateDateOffset + 1] = static_cast<char>(date.month);
   header[kUpdateDateOffset + 2] = static_cast<char>(date.day);
-  putLittleEndian(header, kRecordCountOffset, static_cast<std::uint64_t>(records), 4);
-  putLittleEndian(header, kHeaderLengthOffset, header.size(), 2);
-  putLittleEndian(header, kRecordLengthOffset, static_cast<std::uint64_t>(recordLength(fields)), 2);
+  putLittleEndian(header.data() + kRecordCountOffset, static_cast<std::uint64_t>(records), 4);
+  putLittleEndian(header.data() + kHeaderLengthOffset, header.size(), 2);
+  putLittleEndian(header.data() + kRecordLengthOffset, static_cast<std::uint64_t>(recordLength(fields)), 2);
   header[kLanguageDriverOffset] = static_cast<char>(kLanguageDriver936);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;

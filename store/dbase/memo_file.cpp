@@ -7,14 +7,6 @@
 #include "gb18030.h"
 
 namespace store::dbase {
-namespace {
-
-void putLittleEndian(char* at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 std::string memoHeader(std::uint32_t nextBlock, std::string_view tableName) {
   std::string header(static_cast<std::size_t>(kMemoBlockBytes), '\0');
   putLittleEndian(header.data() + kMemoNextBlockOffset, nextBlock, 4);
