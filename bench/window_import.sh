@@ -13,7 +13,8 @@ pairs=${2:-10}
 
 echo "== 构建（Release）：$build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTXT2DBF_BENCH=ON -DTXT2DBF_BUILD_UI=ON >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target window_import >/dev/null
+log=$build/window_import.build.log
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target window_import >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
 echo "== offscreen"
 QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= "$build/bin/window_import" "$file" "$pairs" 2>/dev/null
