@@ -56,9 +56,7 @@ void survey(Decisions& d) {
     const auto& observer = static_cast<const LayoutSurvey&>(*d.scan.observers[k]);
     d.surveyByPart.push_back(observer.surveysFor(d.plan, d.declared, d.scan.parts[k]));
   }
-  d.survey = d.surveyByPart.front();
-  for (std::size_t k = 1; k < d.surveyByPart.size(); ++k)
-    for (std::size_t c = 0; c < d.survey.size(); ++c) dbase::merge(d.survey[c], d.surveyByPart[k][c]);
+  d.survey = dbase::mergeParts(d.surveyByPart);
 }
 
 // Hands one stored value to the record writer.
@@ -89,11 +87,8 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
   const text::FilePart& part = c.d.scan.parts[k];
   text::PartReader reader(c.source, c.format, c.d.scan.charset, c.path, c.maxFields, part.bytes, part.firstLine);
   if (part.header) reader.next();
-  const std::int64_t length = dbase::recordLength(c.fields);
-  BufferedOutput out(dbf, dbase::headerLength(c.fields) + (part.firstRow - 1) * length, BufferedOutput::kPartCapacity);
-  std::optional<dbase::MemoWriter> memo;
-  if (dbt) memo.emplace(*dbt, firstBlock, endBlock);
-  dbase::RecordWriter writer(c.fields, out, memo ? &*memo : nullptr, c.path);
+  dbase::PartWriter out(c.fields, dbf, dbt, part.firstRow, firstBlock, endBlock, c.path);
+  dbase::RecordWriter& writer = out.records();
   const std::size_t columns = c.d.plan.size();
   text::StoredValue value;
   std::int64_t rows = 0;
@@ -118,9 +113,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     }
   }
   c.rowsDone += rows % kLookEvery;
-  if (rows != part.rows || (memo && !memo->full())) text::changedWhileRead(c.path);
-  out.flush();
-  if (memo) memo->flush();
+  if (!out.finish(rows, part.rows)) text::changedWhileRead(c.path);
 }
 
 }  // namespace
@@ -147,9 +140,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
       dbase::decideFields(d.survey, d.columns, names, records, dbfPath);
 
   const std::size_t parts = d.scan.parts.size();
-  std::vector<std::uint32_t> firstBlock(parts + 1, 1);
-  for (std::size_t k = 0; k < parts; ++k)
-    firstBlock[k + 1] = firstBlock[k] + static_cast<std::uint32_t>(dbase::memoBlocksOf(d.surveyByPart[k], fields));
+  const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
 
   std::atomic<std::int64_t> rowsDone{0};
   const BodyContext context{file, format, path, maxFields, d, fields, rowsDone};
@@ -166,7 +157,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
           });
         runTasksOn(workersFor(static_cast<std::int64_t>(parts), 1), tasks, [&] {
           const std::int64_t rows = rowsDone.load();
-          if (progress.writing) progress.writing(Progress{rows, totalBytes * rows / (records + 1), totalBytes});
+          if (progress.writing) progress.writing(dbase::writingProgress(rows, records, totalBytes));
         });
         if (file.size() != sourceBytes) text::changedWhileRead(path);
       },

@@ -30,6 +30,13 @@ void merge(ColumnSurvey& into, const ColumnSurvey& part) noexcept {
   into.memoBlocks += part.memoBlocks;
 }
 
+std::vector<ColumnSurvey> mergeParts(const std::vector<std::vector<ColumnSurvey>>& parts) {
+  std::vector<ColumnSurvey> whole = parts.front();
+  for (std::size_t p = 1; p < parts.size(); ++p)
+    for (std::size_t c = 0; c < whole.size(); ++c) merge(whole[c], parts[p][c]);
+  return whole;
+}
+
 SurveyBuilder::SurveyBuilder(std::vector<ColumnType> declared, std::string file) : file_(std::move(file)) {
   surveys_.resize(declared.size());
   for (std::size_t i = 0; i < declared.size(); ++i) surveys_[i].declared = declared[i];

@@ -25,6 +25,8 @@ struct ColumnSurvey {
 
 // Folds the survey of a later part of the same column into `into`.
 void merge(ColumnSurvey& into, const ColumnSurvey& part) noexcept;
+// The surveys of a table read in parts (at least one), folded column by column.
+std::vector<ColumnSurvey> mergeParts(const std::vector<std::vector<ColumnSurvey>>& parts);
 
 // Gathers a column's survey value by value. A TEXT(n) value longer than n
 // bytes, a blob or a text that is not UTF-8 is an error naming the file,

@@ -133,9 +133,7 @@ Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector
     if (progress) progress(Progress{done.load(), 0, 0});
   });
 
-  survey.columns = survey.byRange[0];
-  for (std::size_t r = 1; r < n; ++r)
-    for (std::size_t c = 0; c < survey.columns.size(); ++c) merge(survey.columns[c], survey.byRange[r][c]);
+  survey.columns = mergeParts(survey.byRange);
   for (std::size_t r = 0; r < n; ++r) {
     if (plan.ranges.size() > 1 && plan.ranges[r].firstRow != survey.rows + 1) throw FileError(file, kRowsChanged);
     survey.rows += survey.rowsByRange[r];
@@ -147,11 +145,7 @@ Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector
 void writeRecords(const ExportRun& run) {
   const PassPlan& plan = run.plan;
   const std::size_t n = plan.ranges.size();
-  const std::int64_t header = headerLength(run.fields);
-  const std::int64_t length = recordLength(run.fields);
-  std::vector<std::uint32_t> firstBlock(n + 1, 1);
-  for (std::size_t r = 0; r < n; ++r)
-    firstBlock[r + 1] = firstBlock[r] + static_cast<std::uint32_t>(memoBlocksOf(run.survey.byRange[r], run.fields));
+  const std::vector<std::uint32_t> firstBlock = firstMemoBlocks(run.survey.byRange, run.fields);
 
   std::atomic<std::int64_t> done{0};
   std::vector<Task> tasks;
@@ -159,23 +153,18 @@ void writeRecords(const ExportRun& run) {
     tasks.emplace_back([&, r](const StopSignal& stop) {
       RangeReader reader(run.db, plan, r);
       const std::int64_t firstRow = plan.ranges[r].firstRow;
-      BufferedOutput out(run.dbf, header + (firstRow - 1) * length, BufferedOutput::kPartCapacity);
-      std::optional<MemoWriter> memo;
-      if (run.dbt) memo.emplace(*run.dbt, firstBlock[r], firstBlock[r + 1]);
-      RecordWriter writer(run.fields, out, memo ? &*memo : nullptr, run.file);
+      PartWriter part(run.fields, run.dbf, run.dbt, firstRow, firstBlock[r], firstBlock[r + 1], run.file);
       std::int64_t rows = 0;
       if (!eachRecord(reader.select(), reader.select().columnCount(), firstRow, stop, done, rows,
-                      WriteVisit{writer, run.file}))
+                      WriteVisit{part.records(), run.file}))
         return;
-      if (rows != run.survey.rowsByRange[r] || (memo && !memo->full())) throw FileError(run.file, kRowsChanged);
-      out.flush();
-      if (memo) memo->flush();
+      if (!part.finish(rows, run.survey.rowsByRange[r])) throw FileError(run.file, kRowsChanged);
     });
   }
   auto report = [&] {
     const std::int64_t rows = done.load();
     if (run.progress && run.survey.rows > 0)
-      run.progress(Progress{rows, run.totalBytes * rows / (run.survey.rows + 1), run.totalBytes});
+      run.progress(writingProgress(rows, run.survey.rows, run.totalBytes));
   };
   runTasks(tasks, report);
 }

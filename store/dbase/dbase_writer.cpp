@@ -124,6 +124,23 @@ void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) 
   }
 }
 
+PartWriter::PartWriter(const std::vector<FieldDescriptor>& fields, fs::File& dbf, fs::File* dbt,
+                       std::int64_t firstRow, std::uint32_t firstBlock, std::uint32_t endBlock, std::string file)
+    : out_(dbf, headerLength(fields) + (firstRow - 1) * recordLength(fields), BufferedOutput::kPartCapacity),
+      memo_(dbt ? std::optional<MemoWriter>(std::in_place, *dbt, firstBlock, endBlock) : std::nullopt),
+      writer_(fields, out_, memo_ ? &*memo_ : nullptr, std::move(file)) {}
+
+bool PartWriter::finish(std::int64_t rows, std::int64_t plannedRows) {
+  if (rows != plannedRows || (memo_ && !memo_->full())) return false;
+  out_.flush();
+  if (memo_) memo_->flush();
+  return true;
+}
+
+Progress writingProgress(std::int64_t rows, std::int64_t records, std::int64_t totalBytes) noexcept {
+  return Progress{rows, totalBytes * rows / (records + 1), totalBytes};
+}
+
 void RecordWriter::endRecord() {
   out_.write(record_);
   std::fill(record_.begin() + 1, record_.end(), ' ');

@@ -3,11 +3,13 @@
 // field descriptors, and the records.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "buffered_output.h"
+#include "engine.h"
 #include "field_layout.h"
 #include "gb18030.h"
 #include "memo_file.h"
@@ -55,5 +57,29 @@ class RecordWriter {
   Gb18030 gb_;
   std::string scratch_, encoded_;
 };
+
+// One part of a table, written by one thread while others write theirs: its
+// records from where its first row goes, its memos in its own run of blocks.
+class PartWriter {
+ public:
+  PartWriter(const std::vector<FieldDescriptor>& fields, fs::File& dbf, fs::File* dbt, std::int64_t firstRow,
+             std::uint32_t firstBlock, std::uint32_t endBlock, std::string file);
+  PartWriter(const PartWriter&) = delete;
+  PartWriter& operator=(const PartWriter&) = delete;
+
+  RecordWriter& records() noexcept { return writer_; }
+  // Flushes the part when it holds exactly the records and memo blocks it
+  // was planned with; false, flushing nothing, when not: the source changed.
+  bool finish(std::int64_t rows, std::int64_t plannedRows);
+
+ private:
+  BufferedOutput out_;
+  std::optional<MemoWriter> memo_;
+  RecordWriter writer_;
+};
+
+// Progress of the pass that writes the records, rows of records done,
+// towards totalBytes (both files), short of it until the headers are written.
+Progress writingProgress(std::int64_t rows, std::int64_t records, std::int64_t totalBytes) noexcept;
 
 }  // namespace store::dbase

@@ -139,4 +139,12 @@ std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys,
   return blocks;
 }
 
+std::vector<std::uint32_t> firstMemoBlocks(const std::vector<std::vector<ColumnSurvey>>& byPart,
+                                           const std::vector<FieldDescriptor>& fields) {
+  std::vector<std::uint32_t> first(byPart.size() + 1, 1);  // block 0 is the header
+  for (std::size_t p = 0; p < byPart.size(); ++p)
+    first[p + 1] = first[p] + static_cast<std::uint32_t>(memoBlocksOf(byPart[p], fields));
+  return first;
+}
+
 }  // namespace store::dbase

@@ -43,4 +43,9 @@ std::int64_t headerLength(const std::vector<FieldDescriptor>& fields) noexcept;
 std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys,
                           const std::vector<FieldDescriptor>& fields) noexcept;
 
+// Where each part's memos begin when a table is written in parts (byPart:
+// each part's surveys), and last the first block after them all.
+std::vector<std::uint32_t> firstMemoBlocks(const std::vector<std::vector<ColumnSurvey>>& byPart,
+                                           const std::vector<FieldDescriptor>& fields);
+
 }  // namespace store::dbase
