@@ -5,7 +5,7 @@
 #include "error.h"
 #include "utf8.h"
 
-namespace store::text {
+namespace store {
 namespace {
 constexpr std::uint8_t kUnknown = 0xFF;
 constexpr std::size_t kBasicPlane = 0x10000;
@@ -53,4 +53,4 @@ std::int64_t EncodedLength::ofText(std::string_view utf8) {
   return total;
 }
 
-}  // namespace store::text
+}  // namespace store

@@ -11,7 +11,7 @@
 
 #include "icu_converter.h"
 
-namespace store::text {
+namespace store {
 
 class EncodedLength {
  public:
@@ -33,4 +33,4 @@ class EncodedLength {
   std::vector<std::uint8_t> basic_;  // lengths of the Basic Multilingual Plane, 0xFF until asked
 };
 
-}  // namespace store::text
+}  // namespace store
