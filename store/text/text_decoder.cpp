@@ -155,14 +155,23 @@ TextDecoder::~TextDecoder() = default;
 // until the next read tells whether it is the file's last byte: DOS-era
 // programs end a file with it, and there it is the end, not a character.
 std::size_t TextDecoder::fill(std::size_t keep) {
-  const std::size_t carried = keep + (heldEndMark_ ? 1 : 0);
+  const bool held = heldEndMark_;
+  // Nothing was decoded since the mark was last kept for want of room: what
+  // lies before it is a character cut short, which a 0x1A cannot finish, so
+  // it is not text whether or not the mark ends the file.
+  const bool stuck = waitingForRoom_ && rawBegin_ == 0;
+  waitingForRoom_ = false;
+  heldEndMark_ = false;
+  const std::size_t carried = keep + (held ? 1 : 0);
   if (carried && rawBegin_) std::memmove(raw_.get(), raw_.get() + rawBegin_, carried);
   rawBegin_ = 0;
   rawEnd_ = carried;
-  if (eof_ || rawEnd_ == blockBytes_) {
-    // A full block with a held mark holds a character cut short before it,
-    // which is not text whether or not the mark is the last byte.
-    heldEndMark_ = false;
+  if (eof_) return 0;
+  if (rawEnd_ == blockBytes_) {
+    if (held && !stuck) {  // no room to look past the mark: the text before it goes first
+      --rawEnd_;
+      heldEndMark_ = waitingForRoom_ = true;
+    }
     return 0;
   }
   std::size_t want = blockBytes_ - rawEnd_;
@@ -172,11 +181,9 @@ std::size_t TextDecoder::fill(std::size_t keep) {
   bytesRead_ += static_cast<std::int64_t>(n);
   if (n == 0) {
     eof_ = true;
-    if (heldEndMark_) --rawEnd_;  // it was the last byte
-    heldEndMark_ = false;
+    if (held) --rawEnd_;  // it was the last byte
     return 0;
   }
-  heldEndMark_ = false;
   rawEnd_ += n;
   if (endMarkEnds_ && endsAtFileEnd() && raw_[rawEnd_ - 1] == kEndOfFileMark) {
     heldEndMark_ = true;

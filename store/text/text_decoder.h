@@ -104,6 +104,7 @@ class TextDecoder {
   bool eof_ = false;               // the file has no more bytes
   bool endMarkEnds_ = true;        // a last 0x1A is the end (not in UTF-16)
   bool heldEndMark_ = false;       // a 0x1A at raw_[rawEnd_], maybe the last byte
+  bool waitingForRoom_ = false;    // ... kept there because the block was full
   std::string pendingFault_;       // raised by the next call
   std::int64_t bytesRead_ = 0;
   std::size_t blockBytes_;

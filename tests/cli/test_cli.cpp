@@ -195,23 +195,29 @@ std::string fieldsOf(const std::string& dbf) {
 
 class Sources : public testing::TestWithParam<SourceCase> {};
 
-TEST_P(Sources, ConvertAsWritten) {
+// Straight from the text, and through the working database as the window goes.
+TEST_P(Sources, ConvertAsWrittenByEitherRoute) {
   const SourceCase& c = GetParam();
-  CliSandbox box;
-  if (!c.schema.empty()) box.write("Schema.ini", "[t.txt]\n" + c.schema);
-  box.write("t.txt", c.text);
-  auto r = box.run({"-q", "t.txt"});
-  if (!c.error.empty()) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(box.data("t.dbf")));
-    return;
+  for (const std::string route : {"--quiet", "--via-working-database"}) {
+    SCOPED_TRACE(route);
+    CliSandbox box;
+    if (!c.schema.empty()) box.write("Schema.ini", "[t.txt]\n" + c.schema);
+    box.write("t.txt", c.text);
+    auto r = box.run({"-q", route, "t.txt"});
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(box.data("t.dbf")));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string dbf = readFile(box.data("t.dbf"));
+    EXPECT_EQ(fieldsOf(dbf), c.fields);
+    EXPECT_EQ(readDbf(box.data("t.dbf")), c.records);
+    if (!c.rawValue.empty()) {
+      EXPECT_NE(dbf.find(c.rawValue), std::string::npos);
+    }
   }
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string dbf = readFile(box.data("t.dbf"));
-  EXPECT_EQ(fieldsOf(dbf), c.fields);
-  EXPECT_EQ(readDbf(box.data("t.dbf")), c.records);
-  if (!c.rawValue.empty()) EXPECT_NE(dbf.find(c.rawValue), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,25 +239,28 @@ INSTANTIATE_TEST_SUITE_P(
 // Replacing a table replaces its pair: a memo file the new table does not
 // have goes with the old table; without --force neither file is touched.
 TEST(Force, AMemoFileTheNewTableLacksGoesWithTheOldTable) {
-  CliSandbox box;
-  box.write("m.txt", "1," + std::string(300, 'x') + "\n");
-  ASSERT_EQ(box.run({"-q", "m.txt"}).status, 0);
-  ASSERT_TRUE(std::filesystem::exists(box.data("m.dbt")));
-  const std::string oldDbf = readFile(box.data("m.dbf"));
-  const std::string oldDbt = readFile(box.data("m.dbt"));
-  box.write("m.txt", "2,short\n");
+  for (const std::string route : {"--quiet", "--via-working-database"}) {
+    SCOPED_TRACE(route);
+    CliSandbox box;
+    box.write("m.txt", "1," + std::string(300, 'x') + "\n");
+    ASSERT_EQ(box.run({"-q", route, "m.txt"}).status, 0);
+    ASSERT_TRUE(std::filesystem::exists(box.data("m.dbt")));
+    const std::string oldDbf = readFile(box.data("m.dbf"));
+    const std::string oldDbt = readFile(box.data("m.dbt"));
+    box.write("m.txt", "2,short\n");
 
-  EXPECT_EQ(box.run({"-q", "m.txt"}).status, 1);
-  EXPECT_EQ(readFile(box.data("m.dbf")), oldDbf);
-  EXPECT_EQ(readFile(box.data("m.dbt")), oldDbt);
+    EXPECT_EQ(box.run({"-q", route, "m.txt"}).status, 1);
+    EXPECT_EQ(readFile(box.data("m.dbf")), oldDbf);
+    EXPECT_EQ(readFile(box.data("m.dbt")), oldDbt);
 
-  auto forced = box.run({"-q", "--force", "m.txt"});
-  EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(readDbf(box.data("m.dbf")), "2|short\n");
-  EXPECT_FALSE(std::filesystem::exists(box.data("m.dbt")));
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(box.data())) entries += entry.is_regular_file();
-  EXPECT_EQ(entries, 2u) << "only m.txt and m.dbf";
+    auto forced = box.run({"-q", route, "--force", "m.txt"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readDbf(box.data("m.dbf")), "2|short\n");
+    EXPECT_FALSE(std::filesystem::exists(box.data("m.dbt")));
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(box.data())) entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 2u) << "only m.txt and m.dbf";
+  }
 }
 
 TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {

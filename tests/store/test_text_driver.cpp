@@ -294,6 +294,41 @@ std::string decodeAll(const std::string& path, const text::Charset& charset, std
 
 // The table-driven GB18030 decoder gives what ICU gives, for every two-byte
 // character and for four-byte ones, whatever the block ends cut.
+// A 0x1A that ends the file is dropped, another is kept, whatever block ends
+// fall next to it; a character cut short before it is refused either way.
+TEST(TextDecoder, OnlyTheFilesLastCtrlZIsItsEnd) {
+  struct Want {
+    std::string bytes;
+    text::Charset::Kind charset;
+    std::string text;  // or, when it starts with "error ", the fault
+  };
+  const std::vector<Want> wants{
+      {"abc\x1A", text::Charset::Kind::Utf8, "abc"},
+      {"1,a\r\n\x1A", text::Charset::Kind::Detect, "1,a\r\n"},
+      {"\x1A\x1A", text::Charset::Kind::Utf8, "\x1A"},
+      {"a\x1A" "b", text::Charset::Kind::Utf8, "a\x1A" "b"},
+      {"\xE5\xBC\xA0\x1A", text::Charset::Kind::Utf8, "张"},
+      {"abcdef\xD5\xC5\x80\x1A", text::Charset::Kind::Gb18030, "abcdef张€"},
+      {"caf\xE9\x1A", text::Charset::Kind::Other, "café"},
+      {"abcdef\xF0\x9F\x98\x1A", text::Charset::Kind::Utf8, "error UTF-8"},
+      {"abcdef\x81\x30\x81\x1A", text::Charset::Kind::Gb18030, "error GB18030"},
+  };
+  TempDir dir;
+  for (const Want& w : wants) {
+    const std::string path = dir.write("z.txt", w.bytes);
+    const text::Charset charset{w.charset, w.charset == text::Charset::Kind::Other ? "windows-1252" : ""};
+    for (std::size_t block = 4; block <= 20; ++block) {
+      SCOPED_TRACE("block " + std::to_string(block) + " of " + w.text);
+      try {
+        EXPECT_EQ(decodeAll(path, charset, block), w.text);
+      } catch (const text::DecodeFault& fault) {
+        ASSERT_TRUE(w.text.starts_with("error ")) << fault.what();
+        EXPECT_NE(std::string(fault.what()).find(w.text.substr(6)), std::string::npos) << fault.what();
+      }
+    }
+  }
+}
+
 TEST(TextDecoder, Gb18030TableMatchesIcu) {
   std::string bytes;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
