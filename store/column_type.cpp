@@ -79,9 +79,10 @@ std::string declaredTypeName(const ColumnType& type) {
 
 std::string_view formatDecimal(double value, int minScale, std::string& out) {
   if (!std::isfinite(value)) return out = formatShortest(value);
-  out.resize(512);  // the longest fixed text of a double is 309 digits and a sign
-  auto [end, ec] = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed);
-  out.resize(ec == std::errc() ? static_cast<std::size_t>(end - out.data()) : 0);
+  // Written on the stack: growing `out` to this size would clear it on every call.
+  char buffer[512];  // the longest fixed text of a double is 309 digits and a sign
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  out.assign(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
   // -0.00 reads as a negative zero to some systems; the value is zero.
   if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
   auto point = out.find('.');
@@ -100,7 +101,9 @@ std::string formatDecimal(double value, int minScale) {
 }
 
 std::string_view formatInteger(std::int64_t value, int scale, std::string& out) {
-  out = std::to_string(value);
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.assign(buffer, static_cast<std::size_t>(end - buffer));
   if (scale > 0) out.append(1, '.').append(static_cast<std::size_t>(scale), '0');
   return out;
 }
