@@ -13,8 +13,11 @@ import os
 import platform
 import sys
 
-TARGET_OGR_RATIO = 0.1
-TARGET_CP_RATIO = 25.0
+TARGET_OGR_RATIO = 0.03
+TARGET_CP_RATIO = 10.0
+TARGET_CP_RATIO_2CPU = 15.0
+TARGET_WINDOW_SECONDS = 1.5
+TARGET_PREVIEW_MS = 50
 TARGET_PEAK_MIB = 64
 TARGET_SPEED_ROWS = 1000000
 CHECKED_RECORDS = 2000
@@ -24,6 +27,20 @@ COLUMNS = ["id", "code", "name", "amount", "date", "idno", "note", "remark"]
 def medians(path):
     with open(path) as f:
         return {r["command"]: r for r in json.load(f)["results"]}
+
+
+def pairs(path):
+    """Pairs of seconds (ours, peer) from run.sh's paired runs, as ratios and our own times."""
+    with open(path) as f:
+        rows = [tuple(map(float, line.split())) for line in f if line.strip()]
+    ratios = sorted(a / b for a, b in rows)
+    ours = sorted(a for a, _ in rows)
+    return ratios, ours
+
+
+def middle(values):
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
 
 
 def peaks(path):
@@ -76,7 +93,6 @@ def main():
           f"{os.cpu_count()} CPUs. Medians of hyperfine runs (warm page cache); peak memory "
           "from `/usr/bin/time -v`. The ogr2ogr command includes re-encoding the GBK input "
           "to UTF-8 with iconv, as its CSV reader needs.\n")
-    verdicts = []
     for rows in sizes:
         source = os.path.join(corpus, f"c{rows}.txt")
         times = medians(os.path.join(out, rows, "times.json"))
@@ -92,20 +108,55 @@ def main():
             mem = f"{peak[name] / 1024:.1f}" if name in peak else "–"
             print(f"| {name} | {r['median']:.3f} | {r['min']:.3f}–{r['max']:.3f} | {ratio} | {mem} |")
         print(f"\nRecords per second (txt2dbf-cli): {int(rows) / ours:,.0f}\n")
-        verdicts.append((rows, ours / times["ogr2ogr"]["median"], ours / times["cp"]["median"],
-                         peak["txt2dbf-cli"] / 1024))
 
-    print("## Targets\n")
-    print(f"| rows | ours / ogr2ogr (≤ {TARGET_OGR_RATIO}) | ours / cp (≤ {TARGET_CP_RATIO:g}) "
-          f"| peak MiB (≤ {TARGET_PEAK_MIB}) |")
-    print("|---|---:|---:|---:|")
-    for rows, ogr, cp, mib in verdicts:
-        mark = lambda ok: "met" if ok else "**missed**"
-        # The speed targets are set on the million-row corpus; memory holds at every size.
-        timed = int(rows) >= TARGET_SPEED_ROWS
-        speed = lambda ok: mark(ok) if timed else "(target at 1,000,000 rows)"
-        print(f"| {int(rows):,} | {ogr:.3f} {speed(ogr <= TARGET_OGR_RATIO)} | {cp:.1f} "
-              f"{speed(cp <= TARGET_CP_RATIO)} | {mib:.1f} {mark(mib <= TARGET_PEAK_MIB)} |")
+    mark = lambda ok: "met" if ok else "**missed**"
+    pair_dir = os.path.join(out, "pairs")
+    preview_ms = None
+    for path in micro_files:
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b["name"] == "BM_OpenPreview" and not b.get("error_occurred"):
+                    preview_ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    if os.path.isdir(pair_dir):
+        with open(os.path.join(pair_dir, "rows")) as f:
+            target_rows = int(f.read())
+        print(f"## Targets ({target_rows:,} rows, paired runs)\n")
+        print("Each pair times the converter and its peer one right after the other; the ratio is "
+              "ours / peer per pair, median and min–max over the pairs.\n")
+        print("| what | pairs | ratio median | ratio min–max | ours median (s) | target | verdict |")
+        print("|---|---:|---:|---:|---:|---|---|")
+        table = [("direct route / cp, all CPUs", "direct_cp", TARGET_CP_RATIO, f"≤ {TARGET_CP_RATIO:g}× cp"),
+                 ("direct route / cp, `taskset -c 0,1`", "direct_cp_2cpu", TARGET_CP_RATIO_2CPU,
+                  f"≤ {TARGET_CP_RATIO_2CPU:g}× cp"),
+                 ("direct route / ogr2ogr", "direct_ogr", TARGET_OGR_RATIO, f"≤ {TARGET_OGR_RATIO}× ogr2ogr"),
+                 ("window's route (import + export) / cp", "via_cp", None, f"≤ {TARGET_WINDOW_SECONDS} s")]
+        for label, name, limit, target in table:
+            path = os.path.join(pair_dir, name)
+            if not os.path.exists(path):
+                continue
+            ratios, ours = pairs(path)
+            ok = middle(ratios) <= limit if limit is not None else middle(ours) <= TARGET_WINDOW_SECONDS
+            print(f"| {label} | {len(ratios)} | {middle(ratios):.2f} | {ratios[0]:.2f}–{ratios[-1]:.2f} "
+                  f"| {middle(ours):.3f} ({ours[0]:.3f}–{ours[-1]:.3f}) | {target} | {mark(ok)} |")
+        if preview_ms is not None:
+            print(f"| preview opens (BM_OpenPreview) | – | – | – | {preview_ms / 1000:.3f} "
+                  f"| ≤ {TARGET_PREVIEW_MS} ms | {mark(preview_ms <= TARGET_PREVIEW_MS)} |")
+        print()
+    memory = os.path.join(out, "memory.txt")
+    if os.path.exists(memory):
+        print("## Peak memory by size (`/usr/bin/time -v`, MiB)\n")
+        print(f"| rows | direct route | window's route (import + export) | target ≤ {TARGET_PEAK_MIB} MiB |")
+        print("|---:|---:|---:|---|")
+        by_rows = {}
+        with open(memory) as f:
+            for line in f:
+                rows, route, kib = line.split()
+                by_rows.setdefault(int(rows), {})[route] = int(kib) / 1024
+        for rows in sorted(by_rows):
+            m = by_rows[rows]
+            worst = max(m.values())
+            print(f"| {rows:,} | {m.get('direct', 0):.1f} | {m.get('via', 0):.1f} | {mark(worst <= TARGET_PEAK_MIB)} |")
+        print()
 
     rows = sizes[0]
     source = os.path.join(corpus, f"c{rows}.txt")

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Times txt2dbf-cli against its peers on generated GBK corpora and writes
 # bench/results.md. Usage: bench/run.sh [ROWS...]   (default: 100000 1000000)
+# The targets are judged on 1 000 000 rows (TXT2DBF_BENCH_TARGET_ROWS) from
+# paired runs, and peak memory on 100 000 to 5 000 000 rows
+# (TXT2DBF_BENCH_MEMORY_ROWS).
 #
 # Side by side, with hyperfine (medians over several runs, page cache warm):
 #   txt2dbf-cli  the converter, Release build
@@ -10,6 +13,12 @@
 #   cp           copying the source: the floor for reading and writing it once
 #   cat          reading the source only
 # Peak memory of the converter and of ogr2ogr comes from /usr/bin/time -v.
+# Paired runs: each pair is one hyperfine call that times the converter and
+# its peer once, one right after the other, so the ratio of a pair is taken
+# under the same load; the report gives the median ratio and its min-max.
+# Pairs: the direct route against cp and ogr2ogr on all CPUs and against cp
+# under `taskset -c 0,1`; the window's route (--via-working-database: the
+# same import and export the window runs) against cp.
 # Then the Google Benchmark microbenchmarks of the record reader and writer.
 set -euo pipefail
 
@@ -72,6 +81,54 @@ for rows in "${sizes[@]}"; do
   rm -f "$dir/ogr/"*
   echo "ogr2ogr $(peak_kb "$ogr")" >> "$dir/peak.txt"
 done
+
+# paired NAME PAIRS A B: PAIRS pairs of A then B, one "secondsA secondsB" line each in $pairs/NAME.
+paired() {
+  local name=$1 count=$2 a=$3 b=$4
+  : > "$pairs/$name"
+  for ((i = 0; i < count; i++)); do
+    hyperfine --style none --runs 1 --prepare "rm -rf '$pairs/scratch'; mkdir -p '$pairs/scratch'" \
+      --export-json "$pairs/pair.json" -n a "$a" -n b "$b" >/dev/null
+    /usr/bin/python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"]; print(r[0]["mean"], r[1]["mean"])' \
+      "$pairs/pair.json" >> "$pairs/$name"
+  done
+}
+
+target=${TXT2DBF_BENCH_TARGET_ROWS:-1000000}
+memory_rows=(${TXT2DBF_BENCH_MEMORY_ROWS:-100000 1000000 5000000})
+for rows in "$target" "${memory_rows[@]}"; do
+  src=$corpus/c$rows.txt
+  if [ ! -s "$src" ]; then
+    echo "== 生成语料：$src"
+    /usr/bin/python3 "$gen" "$rows" "$src.part" --encoding gbk
+    mv "$src.part" "$src"
+  fi
+done
+pairs=$out/pairs
+mkdir -p "$pairs"
+src=$corpus/c$target.txt
+s=$pairs/scratch
+direct="'$cli' -q --force -o '$s' '$src'"
+via="'$cli' -q --force --via-working-database -o '$s' '$src'"
+copy="cp '$src' '$s/copy.txt'"
+ogr="iconv -f GB18030 -t UTF-8 '$src' > '$s/c.csv' && ogr2ogr -f 'ESRI Shapefile' -oo HEADERS=NO -oo AUTODETECT_TYPE=YES -oo AUTODETECT_WIDTH=YES -lco ENCODING=CP936 '$s/c.dbf' '$s/c.csv' 2>/dev/null"
+echo "== $target 行：成对运行"
+paired direct_cp 10 "$direct" "$copy"
+paired direct_cp_2cpu 10 "taskset -c 0,1 $direct" "taskset -c 0,1 $copy"
+paired via_cp 5 "$via" "$copy"
+paired direct_ogr 3 "$direct" "$ogr"
+echo "$target" > "$pairs/rows"
+
+echo "== 峰值内存：${memory_rows[*]} 行"
+: > "$out/memory.txt"
+for rows in "${memory_rows[@]}"; do
+  src=$corpus/c$rows.txt
+  rm -rf "$s" && mkdir -p "$s"
+  echo "$rows direct $(peak_kb "'$cli' -q --force -o '$s' '$src'")" >> "$out/memory.txt"
+  rm -rf "$s" && mkdir -p "$s"
+  echo "$rows via $(peak_kb "'$cli' -q --force --via-working-database -o '$s' '$src'")" >> "$out/memory.txt"
+done
+rm -rf "$s"
 
 micro=()
 for t in bench_engine bench_preview; do
