@@ -90,6 +90,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
   dbase::PartWriter out(c.fields, dbf, dbt, part.firstRow, firstBlock, endBlock, c.path);
   dbase::RecordWriter& writer = out.records();
   const std::size_t columns = c.d.plan.size();
+  const text::DeclaredTypes declared(c.format, c.path);  // this thread's own: conversions keep scratch space
   text::StoredValue value;
   std::int64_t rows = 0;
   while (reader.next()) {
@@ -98,7 +99,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
-      if (!text::storedValue(c.d.scan, c.d.plan, i, field, value))
+      if (!text::storedValue(declared, c.d.plan, i, field, value))
         text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
       try {
         put(writer, row, static_cast<int>(i), value);

@@ -83,7 +83,7 @@ std::int64_t insertRecords(const ImportRun& run) {
     if (record.fields.size() > plan.size() || rows == scan.records) changedWhileRead(path, record.line);
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       StoredValue& value = values[i];
-      if (!storedValue(scan, plan, i, record.fields[i], value))
+      if (!storedValue(*scan.declared, plan, i, record.fields[i], value))
         changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
     }
     insert.add(values.data(), record.fields.size());

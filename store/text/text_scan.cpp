@@ -188,10 +188,10 @@ std::vector<ColumnPlan> planColumns(const Scan& scan) {
   return plan;
 }
 
-bool storedValue(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
-                 StoredValue& value) {
-  const bool ok = i < scan.declared->size() && scan.declared->hasType(i) ? scan.declared->convert(i, field, value)
-                                                                        : convertValue(plan[i].type, field, value);
+bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& plan, std::size_t i,
+                 const FieldView& field, StoredValue& value) {
+  const bool ok = i < declared.size() && declared.hasType(i) ? declared.convert(i, field, value)
+                                                             : convertValue(plan[i].type, field, value);
   if (ok) applyAffinity(plan[i].type, value);
   return ok;
 }

@@ -83,9 +83,10 @@ std::vector<ColumnPlan> planColumns(const Scan& scan);
 // Schema.ini's rules or by its column's type, then as SQLite's affinity for
 // the declared type keeps it (a DECIMAL column's 2.0 comes back as the
 // integer 2). False when the value does not fit, which after the first pass
-// means the file changed.
-bool storedValue(const Scan& scan, const std::vector<ColumnPlan>& plan, std::size_t i, const FieldView& field,
-                 StoredValue& value);
+// means the file changed. `declared` is the scan's, or a copy: its
+// conversions keep scratch space, so each thread needs one of its own.
+bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& plan, std::size_t i,
+                 const FieldView& field, StoredValue& value);
 
 // What SQLite's affinity for a column of this type makes of a value on
 // insert: a NUMERIC or INTEGER column keeps a real that is a whole number as
