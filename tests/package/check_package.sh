@@ -22,7 +22,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"  # nobody must reach the unpacked programs
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+# cpack runs the tree's build system (its preinstall step, a no-op on a built
+# tree): two runs at once on one tree would trip over each other, so they
+# take turns.
+flock "$build/CMakeFiles/package_deb.lock" \
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack did not make the package"; }
 deb=$work/out/txt2dbf_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb") (cpack made: $(ls "$work/out"))"
@@ -70,6 +74,12 @@ grep -q '^Comment=.*转换' "$entry" || fail "the menu entry has no Chinese comm
 
 [ "$(head -c 8 "$root/usr/share/icons/hicolor/48x48/apps/txt2dbf.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
   fail "the 48x48 icon is not a PNG"
+
+# The loader finds the system's libraries by itself: no search path of our own.
+for program in txt2dbf txt2dbf-cli; do
+  dynamic=$(readelf -d "$root/usr/bin/$program")
+  if grep -E 'RPATH|RUNPATH' <<<"$dynamic"; then fail "$program carries a library search path"; fi
+done
 
 for page in man1/txt2dbf.1.gz man1/txt2dbf-cli.1.gz zh_CN/man1/txt2dbf.1.gz zh_CN/man1/txt2dbf-cli.1.gz; do
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$root/usr/share/man/$page" 2>/dev/null) ||
