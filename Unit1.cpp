@@ -132,7 +132,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::FormShow(QObject* /*Sender*/) {
   edt3->setText(qs(store::programFolder(executablePath_)));
-  store::fs::removeFile(store::workingDatabasePath(trimmedText(edt3)));
+  store::removeDatabase(store::workingDatabasePath(trimmedText(edt3)));
   dbgrdh1->setColumnWidth(0, 5000);
 }
 
@@ -150,12 +150,13 @@ void TForm1::FormClose(QObject* /*Sender*/, QCloseEvent* /*Action*/) {
     ds2->setDataSet(nullptr);
     qry2.reset();
   }
-  store::fs::removeFile(store::workingDatabasePath(trimmedText(edt3)));
+  workingDatabase_.reset();
+  store::removeDatabase(store::workingDatabasePath(trimmedText(edt3)));
 }
 
 void TForm1::btn3Click(QObject* /*Sender*/) {
   store::Catalog catalog;
-  catalog.create(store::creationString(trimmedText(edt3)));
+  workingDatabase_.emplace(catalog.create(store::creationString(trimmedText(edt3))));
   if (!dlgOpen1->execute()) return;
   try {
     const std::string chosen = dlgOpen1->fileName().toStdString();
@@ -166,6 +167,7 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     if (!store::isAcceptableTableName(T) || !store::isAcceptableFolder(D))
       throw store::Error("表名或文件夹不可接受");
     con2->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
+    con2->setHeldDatabase(*workingDatabase_);
     // The statement names the chosen file itself, not T + ".txt": otherwise
     // a.txt.txt would read a.txt, and LIST.TXT a missing LIST.txt.
     busy_->during(ui::importProgressText, [&] {
@@ -175,6 +177,7 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     con2->close();
     btn3->setEnabled(false);
     qry1->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
+    qry1->setHeldDatabase(*workingDatabase_);
     qry1->setSql("select * from " + T);
     qry1->open();
     ds1->dataSetStateChanged();
@@ -192,6 +195,7 @@ void TForm1::btn1Click(QObject* /*Sender*/) {
   const std::string T = trimmedText(edt2);
   const std::string D = trimmedText(edt1);
   con1->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
+  if (workingDatabase_) con1->setHeldDatabase(*workingDatabase_);
   const std::int64_t records = qry1->recordCount();
   busy_->during([records](const store::Progress& p) { return ui::exportProgressText(p, records); },
                 [&] { con1->execute("select * into " + T + " in '" + D + "' 'DBASE IV;' from " + T); });

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine.h"
@@ -66,6 +67,10 @@ class TForm1 : public QWidget {
 
   std::string executablePath_;  // the running program, or the one a test names
   ui::BusyWindow* busy_;        // keeps the window painted during the engine calls
+  // The working database this window made, held from its creation until
+  // FormClose: no other copy of the program deletes it, and the window's
+  // connections and query read that file or fail.
+  std::optional<store::fs::HeldFile> workingDatabase_;
 };
 
 // The program's one window, made by the program's entry.

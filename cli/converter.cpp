@@ -78,9 +78,10 @@ Converted Converter::convert(const std::string& file) {
     result.memo = done.files.memo;
   } else {
     WorkingFolder working(temporaryParent_);
-    store::Catalog().create(store::creationString(working.folder()));
+    const store::fs::HeldFile held = store::Catalog().create(store::creationString(working.folder()));
     store::Connection connection;
     connection.setConnectionString(store::workingConnectionString(working.folder()));
+    connection.setHeldDatabase(held);
     connection.setReplaceExisting(replaceExisting_);
 
     auto importing = report(Stage::Import, file);

@@ -14,11 +14,19 @@ namespace {
 
 constexpr std::int64_t kLeastRowsPerCountThread = 100000;  // below this one scan is quicker than threads
 
+constexpr int kPageBytes = 65536;
+// The byte of a working database whose lock says a live program holds it: on
+// the page SQLite keeps free for its own locks (at 1 GiB, a whole 64 KiB page
+// here), beyond the 512 bytes SQLite locks there, so no read, write or lock
+// of SQLite's ever meets it, also where locks are mandatory.
+constexpr std::int64_t kHoldByte = 0x40000000 + 1024;
+static_assert(kHoldByte < 0x40000000 + kPageBytes);
+
 // An empty file is already a valid SQLite database; writing its header now
 // makes it one on disk, so a second create sees a real database file.
-void initialiseDatabaseFile(const std::string& path) {
-  sqlite::Database db = sqlite::Database::open(path);
-  db.exec("PRAGMA page_size=65536; PRAGMA user_version=1;");
+void initialiseDatabaseFile(const fs::HeldFile& held) {
+  sqlite::Database db = sqlite::Database::open(held.path(), held.identity());
+  db.exec("PRAGMA page_size=" + std::to_string(kPageBytes) + "; PRAGMA user_version=1;");
 }
 
 // SQLite keeps every name that begins with "sqlite_" (any case) for itself.
@@ -44,11 +52,12 @@ void changeConnectionString(std::string& current, const std::string& text, bool 
   current = text;
 }
 
-std::unique_ptr<sqlite::Database> openWorkingDatabase(const std::string& connectionString, const char* who) {
+std::unique_ptr<sqlite::Database> openWorkingDatabase(const std::string& connectionString,
+                                                     const std::optional<fs::FileIdentity>& expected, const char* who) {
   if (connectionString.empty()) throw Error(std::string(who) + "没有指定连接字符串");
   std::string path = dataSourceOf(connectionString);
   if (!fs::fileExists(path)) throw FileError(path, "无法打开数据库：文件不存在");
-  return std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+  return std::make_unique<sqlite::Database>(sqlite::Database::open(path, expected));
 }
 
 void requireTable(const sqlite::Database& db, const std::string& table) {
@@ -57,16 +66,19 @@ void requireTable(const sqlite::Database& db, const std::string& table) {
 
 }  // namespace
 
-void Catalog::create(const std::string& connectionString) {
+fs::HeldFile Catalog::create(const std::string& connectionString) {
   std::string path = dataSourceOf(connectionString);
-  fs::createNewFile(path);
+  fs::HeldFile held = fs::HeldFile::createNew(path, kHoldByte);
   try {
-    initialiseDatabaseFile(path);
+    initialiseDatabaseFile(held);
   } catch (...) {
-    fs::removeFile(path);
+    if (fs::identityOf(path) == held.identity()) fs::removeFile(path);
     throw;
   }
+  return held;
 }
+
+void removeDatabase(const std::string& path) noexcept { fs::removeUnlessHeld(path, kHoldByte); }
 
 Connection::Connection() = default;
 Connection::~Connection() = default;
@@ -76,7 +88,7 @@ void Connection::setConnectionString(const std::string& text) {
 }
 
 void Connection::open() {
-  if (!connected()) db_ = openWorkingDatabase(connectionString_, "连接");
+  if (!connected()) db_ = openWorkingDatabase(connectionString_, expected_, "连接");
 }
 
 void Connection::close() noexcept { db_.reset(); }
@@ -85,6 +97,7 @@ std::int64_t Connection::execute(const std::string& statement) {
   lastExport_ = {};
   Statement parsed = parseStatement(statement);
   open();
+  db_->requireUnchanged();  // an open connection too: the export is retried on it
   if (auto* import = std::get_if<TextImportStatement>(&parsed)) {
     if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
     text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
@@ -122,7 +135,7 @@ void Query::open() {
   Statement parsed = parseStatement(sql_);
   const auto* select = std::get_if<SelectAllStatement>(&parsed);
   if (!select) throw Error("查询只能执行“select * from 表名”：“" + sql_ + "”");
-  auto db = openWorkingDatabase(connectionString_, "查询");
+  auto db = openWorkingDatabase(connectionString_, expected_, "查询");
   requireTable(*db, select->table);
 
   const std::string stored = storedName(select->table);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "column_type.h"
+#include "file_system.h"
 
 namespace store {
 
@@ -35,10 +36,20 @@ struct ExportedFiles {
 
 class Catalog {
  public:
-  // Makes a new, empty database file at the string's Data Source. An error
-  // naming the file when it exists or cannot be made.
-  void create(const std::string& connectionString);
+  // Makes a new, empty database file at the string's Data Source, held for
+  // the caller from before its name appears until the returned hold ends: no
+  // other copy of the program deletes it meanwhile (removeDatabase), and
+  // connections and queries given the hold read that file only. An error
+  // naming the file when it exists or cannot be made, or when its folder's
+  // file system keeps no locks.
+  fs::HeldFile create(const std::string& connectionString);
 };
+
+// Deletes the database file at path unless a live program holds it: a held
+// one is left alone, quietly, as an open file cannot be deleted on the
+// designed platform; one left by a program that crashed is held by no one
+// and goes. Never throws.
+void removeDatabase(const std::string& path) noexcept;
 
 class Connection {
  public:
@@ -60,6 +71,11 @@ class Connection {
   void close() noexcept;
   bool connected() const noexcept { return db_ != nullptr; }
 
+  // From here on the connection reads only the file the hold made: opening
+  // and every statement fail, naming the file, once its path names another
+  // file or none.
+  void setHeldDatabase(const fs::HeldFile& held) { expected_ = held.identity(); }
+
   // Called now and then during a long import or export.
   void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
   // When set, an export replaces an existing target atomically instead of failing.
@@ -69,6 +85,7 @@ class Connection {
 
  private:
   std::string connectionString_;
+  std::optional<fs::FileIdentity> expected_;  // the only file this may read
   std::unique_ptr<sqlite::Database> db_;
   ProgressCallback progress_;
   bool replaceExisting_ = false;
@@ -92,6 +109,8 @@ class Query {
   Query& operator=(const Query&) = delete;
 
   void setConnectionString(const std::string& text);
+  // As for a connection: opening fails unless the path names the hold's file.
+  void setHeldDatabase(const fs::HeldFile& held) { expected_ = held.identity(); }
   void setSql(const std::string& sql);
   const std::string& sql() const noexcept { return sql_; }
 
@@ -108,6 +127,7 @@ class Query {
 
  private:
   std::string connectionString_;
+  std::optional<fs::FileIdentity> expected_;  // the only file this may read
   std::string sql_;
   std::string table_;  // from the statement
   std::unique_ptr<sqlite::Database> db_;

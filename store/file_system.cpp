@@ -66,10 +66,10 @@ bool fileExists(const std::string& path) noexcept {
 
 bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
 
-void createNewFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) fail(path, "无法创建", errno);
-  ::close(fd);
+std::optional<FileIdentity> identityOf(const std::string& path) noexcept {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 std::string temporaryFolder() {
@@ -206,6 +206,12 @@ void File::sync() {
   if (::fsync(fd_) != 0) fail(path_, "写入磁盘失败", errno);
 }
 
+FileIdentity File::identity() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) fail(path_, "无法读取文件信息", errno);
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::int64_t File::size() const {
   struct stat st{};
   if (::fstat(fd_, &st) != 0) fail(path_, "无法读取文件信息", errno);
@@ -269,11 +275,16 @@ void TemporaryFile::sealed() {
   syncFolder(folder_);
 }
 
-void TemporaryFile::commitNoReplace(const std::string& target) {
+void TemporaryFile::commitNoReplace(const std::string& target) { placeNoReplace(target); }
+
+File TemporaryFile::placeNoReplace(const std::string& target) {
   file_.sync();
   const bool placed = named() ? renameNoReplace(temporaryName_, target) : linkAs(target);
   if (!placed) fail(target, "无法写入", EEXIST);
+  File kept(std::move(file_));
+  kept.path_ = target;
   sealed();
+  return kept;
 }
 
 void TemporaryFile::commitReplace(const std::string& target) {
@@ -286,6 +297,62 @@ void TemporaryFile::commitReplace(const std::string& target) {
   }
   if (::rename(temporaryName_.c_str(), target.c_str()) != 0) fail(target, "无法写入", errno);
   sealed();
+}
+
+namespace {
+
+// Errors that mean the file system keeps no locks at all, rather than that
+// someone holds this one.
+bool noLocksHere(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
+
+int tryLock(int fd, short type, std::int64_t byte) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(byte);
+  lock.l_len = 1;
+  lock.l_pid = 0;  // the kernel wants 0 for OFD locks
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
+  // The usual refusal in the usual words; the placing below refuses a file
+  // that appears meanwhile all the same.
+  if (fileExists(path)) fail(path, "无法创建", EEXIST);
+  TemporaryFile made(folderPart(path), namePart(path));
+  if (int err = tryLock(made.file().fd_, F_WRLCK, lockByte); err != 0) {
+    if (noLocksHere(err))
+      throw FileError(path, "无法创建：程序文件夹所在的文件系统不支持文件锁（" + reason(err) +
+                                "），无法保证工作数据库只供这一个窗口使用");
+    fail(path, "无法创建", err);
+  }
+  File file = made.placeNoReplace(path);
+  const FileIdentity identity = file.identity();
+  return HeldFile(std::move(file), identity);
+}
+
+void removeUnlessHeld(const std::string& path, std::int64_t lockByte) noexcept {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    // A file this user may not read could be held by another user's window:
+    // left alone. A link, a missing file and the like are not held by anyone.
+    if (errno != ENOENT && errno != EACCES && errno != EPERM) ::unlink(path.c_str());
+    return;
+  }
+  const int err = tryLock(fd, F_RDLCK, lockByte);
+  struct stat opened{};
+  const bool same = ::fstat(fd, &opened) == 0 &&
+                    identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
+                                                     static_cast<std::uint64_t>(opened.st_ino)};
+  // Held: left alone. Otherwise removed, but only while the path still names
+  // the file whose lock was tried, never one that took its place meanwhile.
+  if ((err == 0 || noLocksHere(err)) && same) ::unlink(path.c_str());
+  ::close(fd);
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,6 @@ std::string joinPath(std::string_view folder, std::string_view name);
 bool fileExists(const std::string& path) noexcept;
 // Deletes a file; false when it could not (missing, no right). Never throws.
 bool removeFile(const std::string& path) noexcept;
-// Makes a new empty file; an error naming the file when it exists or cannot be made.
-void createNewFile(const std::string& path);
 // The folder for scratch files: TMPDIR when set, otherwise the system's.
 std::string temporaryFolder();
 // The full path of the running program.
@@ -38,6 +37,16 @@ bool folderRefusesWriting(const std::string& folder) noexcept;
 // only this user is to read them. Ends with a separator; empty when it
 // cannot be made or is not a folder.
 std::string userStateFolder(std::string_view program);
+
+// Which file a path names: its device and inode. Two paths, or one path at
+// two moments, name the same file when these are equal.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The file the path names now (a link is not followed); nullopt when none.
+std::optional<FileIdentity> identityOf(const std::string& path) noexcept;
 
 // A file open for reading or writing, closed by its destructor.
 class File {
@@ -64,11 +73,13 @@ class File {
   std::int64_t size() const;
   bool isOpen() const noexcept { return fd_ >= 0; }
   const std::string& path() const noexcept { return path_; }
+  FileIdentity identity() const;
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   void writeWhole(const void* data, std::size_t size, std::int64_t offset);
   friend class TemporaryFile;
+  friend class HeldFile;
   int fd_ = -1;
   std::string path_;
 };
@@ -97,6 +108,8 @@ class TemporaryFile {
   // free: an existing target is an error and is left exactly as it was. The
   // folder is flushed too, so the name survives a crash.
   void commitNoReplace(const std::string& target);
+  // The same, handing back the file still open under its new name.
+  File placeNoReplace(const std::string& target);
   // Flushes to disk, then replaces the target in one step: readers see either
   // the whole old file or the whole new one.
   void commitReplace(const std::string& target);
@@ -111,6 +124,38 @@ class TemporaryFile {
   std::string temporaryName_;  // empty: unnamed
   bool committed_ = false;
 };
+
+// A file this program holds: an exclusive advisory lock on one byte of it,
+// taken through an open file description of its own (an OFD lock), so that
+// closing other descriptors of the same file (a database engine's) never
+// releases it, and a lock on another byte (the engine's own) never meets it.
+// The lock ends with the owner or with the process: a file held by a program
+// that crashed is held by no one.
+class HeldFile {
+ public:
+  // Makes path as a new, empty file that is held before its name appears, so
+  // no other program ever sees it unheld. An error naming path when it
+  // exists, when the folder cannot take it, or when the folder's file system
+  // keeps no locks (ENOLCK, as on an NFS mount whose lock service is down):
+  // a file that cannot be held is not made.
+  static HeldFile createNew(const std::string& path, std::int64_t lockByte);
+
+  HeldFile(HeldFile&&) noexcept = default;
+  HeldFile& operator=(HeldFile&&) noexcept = default;
+
+  const FileIdentity& identity() const noexcept { return identity_; }
+  const std::string& path() const noexcept { return file_.path(); }
+
+ private:
+  HeldFile(File file, FileIdentity identity) : file_(std::move(file)), identity_(identity) {}
+  File file_;  // its lock lives as long as this descriptor
+  FileIdentity identity_;
+};
+
+// Deletes path unless a live program holds it (HeldFile with the same lock
+// byte); a held file is left alone, quietly. Where the file system keeps no
+// locks, no program can hold it, and it is deleted. Never throws.
+void removeUnlessHeld(const std::string& path, std::int64_t lockByte) noexcept;
 
 // Moves from onto to only if to does not exist; false when to exists.
 // Other failures throw.

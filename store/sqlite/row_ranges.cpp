@@ -24,7 +24,7 @@ std::string visibleRowidName(const std::vector<std::string>& columns) {
 }
 
 sqlite::Database openSideConnection(const sqlite::Database& db, int cacheKiB) {
-  sqlite::Database side = sqlite::Database::open(db.path());
+  sqlite::Database side = sqlite::Database::open(db.path(), db.expectedFile());
   side.exec("PRAGMA cache_size=-" + std::to_string(cacheKiB));
   return side;
 }

@@ -9,6 +9,9 @@
 namespace store::sqlite {
 namespace {
 
+const char* const kNotTheSameFile =
+    "工作数据库已被删除或被另一个文件替换，不再是本窗口建立的那个文件；为免读到别的数据，操作已停止";
+
 // What went wrong, in the user's words for the faults of the disk and the
 // file; SQLite's own text (statement errors) as it stands.
 std::string reasonOf(sqlite3* db, int code) {
@@ -55,7 +58,8 @@ Database::Database(sqlite3* db, std::string path) : db_(db), path_(std::move(pat
 
 Database::~Database() = default;
 
-Database Database::open(const std::string& path) {
+Database Database::open(const std::string& path, std::optional<fs::FileIdentity> expected) {
+  if (expected && fs::identityOf(path) != expected) throw FileError(path, kNotTheSameFile);
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Database db(raw, path);  // owns raw even on failure
@@ -69,7 +73,17 @@ Database Database::open(const std::string& path) {
   // A file that is not a database shows only at the first read: check now.
   rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) raise(raw, rc, "无法打开工作数据库“" + path + "”");
+  db.expected_ = expected;
+  db.requireUnchanged();  // the path may have changed between the look and the open
   return db;
+}
+
+void Database::requireUnchanged() const {
+  if (!expected_) return;
+  int moved = 0;
+  // SQLite compares the file it has open with what the path names now.
+  if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) moved = 0;
+  if (moved || fs::identityOf(path_) != expected_) throw FileError(path_, kNotTheSameFile);
 }
 
 Database Database::openMemory() {

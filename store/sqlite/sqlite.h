@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "file_system.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,7 +19,9 @@ enum class ValueType { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };  
 class Database {
  public:
   // Opens an existing database file read-write; a missing file is an error.
-  static Database open(const std::string& path);
+  // With expected set, only that very file: an error naming the path when it
+  // names another file or none (deleted, replaced).
+  static Database open(const std::string& path, std::optional<fs::FileIdentity> expected = std::nullopt);
   // Opens a scratch connection in memory (tests, tools).
   static Database openMemory();
 
@@ -31,6 +36,10 @@ class Database {
   // This connection's limits: columns in a table, and ?N variables in one statement.
   int maxColumns() const noexcept;
   int maxVariables() const noexcept;
+  const std::optional<fs::FileIdentity>& expectedFile() const noexcept { return expected_; }
+  // For a database opened with an expected file: an error naming the path
+  // when the path no longer names the file open here.
+  void requireUnchanged() const;
 
  private:
   friend class Statement;
@@ -42,6 +51,7 @@ class Database {
   Database(sqlite3* db, std::string path);
   std::unique_ptr<sqlite3, Closer> db_;  // never null once built
   std::string path_;                     // file path, ":memory:" for scratch
+  std::optional<fs::FileIdentity> expected_;  // the only file this may read
 };
 
 class Statement {

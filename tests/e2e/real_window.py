@@ -9,6 +9,9 @@
                                 the job, from a program folder the user may
                                 not write (root's, run as nobody): the working
                                 database lies in that user's state folder
+  real_window.py two_copies BINARY
+                                two copies in one program folder: the second
+                                cannot take the first one's working database
   real_window.py arguments BINARY
                                 Qt's own options on the command line change
                                 nothing: the same place and the same pixels
@@ -127,13 +130,21 @@ class Screen:
         window.send_event(event, event_mask=X.NoEventMask)
         self.x.flush()
 
+    def raise_window(self, window):
+        """Puts a window above the others, as clicking its title bar would."""
+        window.configure(stack_mode=X.Above)
+        self.x.sync()
+
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=self.name))
 
     def click(self, window, control):
         left, top, width, height = control
         ox, oy = self.origin(window)
-        self.xdotool("mousemove", "--sync", str(ox + left + width // 2), str(oy + top + height // 2))
+        x, y = ox + left + width // 2, oy + top + height // 2
+        pointer = self.root.query_pointer()
+        if (pointer.root_x, pointer.root_y) != (x, y):  # --sync would wait for a move that never comes
+            self.xdotool("mousemove", "--sync", str(x), str(y))
         self.xdotool("click", "1")
 
     def blank(self, window, area):
@@ -186,9 +197,10 @@ class User:
         return dict(user=self.uid, group=self.gid, extra_groups=[]) if self.root else {}
 
 
-def start_program(screen, binary, folder, user=None, home=None, arguments=()):
+def start_program(screen, binary, folder, user=None, home=None, arguments=(), others=()):
     program = os.path.join(folder, "txt2dbf")
-    shutil.copy2(binary, program)  # a copy, not a link: the program folder is where the binary lies
+    if not others:
+        shutil.copy2(binary, program)  # a copy, not a link: the program folder is where the binary lies
     env = {k: v for k, v in os.environ.items()
            if k not in ("QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "WAYLAND_DISPLAY", "XDG_STATE_HOME")}
     env["DISPLAY"] = screen.name
@@ -203,11 +215,13 @@ def start_program(screen, binary, folder, user=None, home=None, arguments=()):
         if not user.root:
             os.chmod(folder, 0o555)  # the user's own folder, but closed to writing as root's is
     process = subprocess.Popen([program, *arguments], cwd=home or folder, env=env, **options)
-    window = wait_for("the main window", lambda: screen.find(TITLE))
+    known = {w.id for w in others}
+    window = wait_for("the main window",
+                      lambda: next((w for w, t in screen.shown_windows() if t == TITLE and w.id not in known), None))
     return process, window
 
 
-def close_program(screen, process, window, folder):
+def close_program(screen, process, window, folder, database_stays=False):
     screen.ask_to_close(window)
     try:
         status = process.wait(15)
@@ -216,8 +230,8 @@ def close_program(screen, process, window, folder):
         fail("the program did not end after WM_DELETE_WINDOW")
     if status != 0:
         fail(f"the program ended with status {status}")
-    if os.path.exists(os.path.join(folder, "zb.mdb")):
-        fail(f"zb.mdb is still in {folder} after close")
+    if os.path.exists(os.path.join(folder, "zb.mdb")) != database_stays:
+        fail(f"zb.mdb is {'gone from' if database_stays else 'still in'} {folder} after close")
 
 
 def scenario_start(screen, binary, work, shots):
@@ -296,10 +310,18 @@ def import_and_export(screen, window, source, database_folder, shots):
     """The job through the window; the working database lies in database_folder meanwhile."""
     time.sleep(0.5)
     before = screen.shot(window, os.path.join(shots, "before.png"))
+    import_file(screen, window, source, database_folder, shots)
+    export_table(screen, window, shots)
+    after = screen.shot(window, os.path.join(shots, "after.png"))
+    if spread(after, LBL3) == 0 or spread(before, LBL3) != 0:
+        fail("the status line did not show the count")
 
+
+def import_file(screen, window, source, database_folder, shots):
     screen.click(window, BTN3)
     dialog = wait_for("the file dialog",
-                      lambda: next((w for w, t in screen.shown_windows() if w.id != window.id and t), None))
+                      lambda: next((w for w, t in screen.shown_windows() if w.id != window.id and t != TITLE and t),
+                                   None))
     print("file dialog:", screen.title(dialog))
     screen.wait_focus(dialog, "the file dialog")  # its name field has the focus within it
     time.sleep(0.2)
@@ -316,6 +338,8 @@ def import_and_export(screen, window, source, database_folder, shots):
     if not os.path.exists(os.path.join(database_folder, "zb.mdb")):
         fail(f"no working database in {database_folder} after the import")
 
+
+def export_table(screen, window, shots):
     screen.click(window, BTN1)
     notice = wait_for("the export notice", lambda: screen.find("导出提示"))
     screen.wait_focus(notice, "the export notice")
@@ -323,9 +347,46 @@ def import_and_export(screen, window, source, database_folder, shots):
     screen.xdotool("key", "Return")
     wait_for("the export notice to close", lambda: not screen.find("导出提示"))
     time.sleep(0.3)
-    after = screen.shot(window, os.path.join(shots, "after.png"))
-    if spread(after, LBL3) == 0 or spread(before, LBL3) != 0:
-        fail("the status line did not show the count")
+
+
+def scenario_two_copies(screen, binary, work, shots):
+    """A holds the working database it made; B, started in the same folder, cannot take it."""
+    folder = os.path.join(work, "program")
+    os.mkdir(folder)
+    for name in ("t1", "t2"):
+        os.mkdir(os.path.join(work, name))
+    first = shutil.copy(FIXTURE, os.path.join(work, "t1", "payroll.txt"))
+    with open(os.path.join(work, "t2", "payroll.txt"), "w", encoding="gb18030") as second_source:
+        second_source.write("999,别人,1.00,2024-03-01,x\n")
+    database = os.path.join(folder, "zb.mdb")
+
+    a_process, a = start_program(screen, binary, folder)
+    import_file(screen, a, first, folder, shots)
+    made = os.stat(database).st_ino
+
+    b_process, b = start_program(screen, binary, folder, others=[a])
+    time.sleep(0.5)
+    if os.stat(database).st_ino != made:
+        fail("the second copy's show took the first copy's working database")
+    screen.click(b, BTN3)  # its create fails: the default error display, no file dialog
+    error = wait_for("the second copy's error", lambda: screen.find("txt2dbf"))
+    if any(t not in (TITLE, "txt2dbf") for w, t in screen.shown_windows() if t):
+        fail("the second copy opened more than its error: " + str([t for w, t in screen.shown_windows()]))
+    screen.shot(error, os.path.join(shots, "two-copies-error.png"))
+    screen.wait_focus(error, "the second copy's error")
+    screen.xdotool("key", "Return")
+    wait_for("the second copy's error to close", lambda: not screen.find("txt2dbf"))
+
+    screen.raise_window(a)
+    export_table(screen, a, shots)
+    check_table(os.path.join(work, "t1", "payroll.dbf"))
+    if os.path.exists(os.path.join(work, "t2", "payroll.dbf")):
+        fail("the second copy wrote a table")
+
+    close_program(screen, b_process, b, folder, database_stays=True)
+    if os.stat(database).st_ino != made:
+        fail("closing the second copy took the first copy's working database")
+    close_program(screen, a_process, a, folder)
 
 
 def scenario_arguments(screen, binary, work, shots):
@@ -435,7 +496,7 @@ def check_table(path):
 
 def main():
     scenarios = {"start": scenario_start, "job": scenario_job, "installed": scenario_installed,
-                 "arguments": scenario_arguments, "busy": scenario_busy}
+                 "arguments": scenario_arguments, "busy": scenario_busy, "two_copies": scenario_two_copies}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         fail("usage: real_window.py " + "|".join(scenarios) + " BINARY")
     scenario, binary = sys.argv[1], os.path.abspath(sys.argv[2])
