@@ -40,64 +40,108 @@ Converter::Converter(std::optional<std::string> outputFolder, bool replaceExisti
   }
 }
 
-Converted Converter::convert(const std::string& file) {
+// One file's names: where it lies, its table and where that goes.
+struct Converter::Target {
+  std::string folder;  // the source's, ending with a separator
+  std::string name;    // the source's name in it
+  std::string table;
+  std::string out;     // the output folder
+  std::string dbf;     // out + table + ".dbf"
+  std::string key;     // sameFileKey(dbf)
+};
+
+Converter::Target Converter::targetOf(const std::string& file) const {
   const std::string source = absolutePath(file);
-  const std::string folder = store::fs::folderPart(source);
-  const std::string name = store::fs::namePart(source);
-  const std::string table = store::tableNameOf(name);
-  if (!store::isAcceptableTableName(table))
-    throw store::FileError(file, "表名“" + table + "”不可用：文件名去掉“.txt”后不能为空，且只能由字母、数字和下划线组成");
-  if (!store::isAcceptableFolder(folder))
+  Target t;
+  t.folder = store::fs::folderPart(source);
+  t.name = store::fs::namePart(source);
+  t.table = store::tableNameOf(t.name);
+  if (!store::isAcceptableTableName(t.table))
+    throw store::FileError(file, "表名“" + t.table + "”不可用：文件名去掉“.txt”后不能为空，且只能由字母、数字和下划线组成");
+  if (!store::isAcceptableFolder(t.folder))
     throw store::FileError(file, "所在文件夹含有撇号、分号或右方括号（' ; ]），无法转换");
-  const std::string out = outputFolder_ ? *outputFolder_ : folder;
-  const std::string target = out + table + ".dbf";
-  const std::string key = sameFileKey(target);
-  if (written_.count(key))
-    throw store::FileError(file, "输出文件“" + target + "”已由本次命令中的另一个文件写出，不再覆盖");
+  t.out = outputFolder_ ? *outputFolder_ : t.folder;
+  t.dbf = t.out + t.table + ".dbf";
+  t.key = sameFileKey(t.dbf);
+  return t;
+}
 
-  auto report = [this](Stage stage, const std::string& what) {
-    return [this, stage, what](const store::Progress& progress) {
-      if (listener_) listener_(stage, what, progress);
-    };
+store::ProgressCallback Converter::reporter(Stage stage, const std::string& what) const {
+  return [this, stage, what](const store::Progress& progress) {
+    if (listener_) listener_(stage, what, progress);
   };
+}
 
-  Converted result{target, {}, 0};
-  if (!viaWorkingDatabase_) {
-    auto reading = report(Stage::Import, file);
-    auto writing = report(Stage::Export, target);
-    bool writingStarted = false;
-    reading({});
-    store::ConversionProgress progress{reading, [&](const store::Progress& p) {
-                                         if (!writingStarted) writing({});
-                                         writingStarted = true;
-                                         writing(p);
-                                       }};
-    store::ConversionResult done =
-        store::convertTextFile(store::ConversionRequest{folder, name, out, table, replaceExisting_}, progress);
-    result.rows = done.records;
-    result.memo = done.files.memo;
-  } else {
-    WorkingFolder working(temporaryParent_);
-    const store::fs::HeldFile held = store::Catalog().create(store::creationString(working.folder()));
-    store::Connection connection;
-    connection.setConnectionString(store::workingConnectionString(working.folder()));
-    connection.setHeldDatabase(held);
-    connection.setReplaceExisting(replaceExisting_);
+// The window's two statements on a working database of the file's own.
+Converter::Routed Converter::throughWorkingDatabase(const Target& t, const std::string& file,
+                                                    bool writeNothing) const {
+  WorkingFolder working(temporaryParent_);
+  const store::fs::HeldFile held = store::Catalog().create(store::creationString(working.folder()));
+  store::Connection connection;
+  connection.setConnectionString(store::workingConnectionString(working.folder()));
+  connection.setHeldDatabase(held);
+  connection.setReplaceExisting(replaceExisting_);
+  connection.setWriteNothing(writeNothing);
 
-    auto importing = report(Stage::Import, file);
-    importing({});
-    connection.setProgressCallback(importing);
-    connection.execute("Select * Into " + table + " From [Text;HDR=No;FMT=Delimited;Database=" + folder + "]." + name);
+  auto importing = reporter(Stage::Import, file);
+  importing({});
+  connection.setProgressCallback(importing);
+  connection.execute("Select * Into " + t.table + " From [Text;HDR=No;FMT=Delimited;Database=" + t.folder + "]." +
+                     t.name);
 
-    auto exporting = report(Stage::Export, target);
-    exporting({});
-    connection.setProgressCallback(exporting);
-    result.rows = connection.execute("select * into " + table + " in '" + out + "' 'DBASE IV;' from " + table);
-    result.memo = connection.lastExport().memo;
-    connection.close();
-  }
-  written_.insert(key);
-  return result;
+  auto exporting = reporter(Stage::Export, t.dbf);
+  exporting({});
+  connection.setProgressCallback(exporting);
+  connection.execute("select * into " + t.table + " in '" + t.out + "' 'DBASE IV;' from " + t.table);
+  Routed routed{connection.lastLayout(), connection.lastExport(), {}};
+  connection.close();
+  return routed;
+}
+
+// Straight from the text to the table, deciding what the working database's route would.
+Converter::Routed Converter::directly(const Target& t, const std::string& file, bool writeNothing) const {
+  auto reading = reporter(Stage::Import, file);
+  auto writing = reporter(Stage::Export, t.dbf);
+  bool writingStarted = false;
+  reading({});
+  store::ConversionProgress progress{reading, [&](const store::Progress& p) {
+                                       if (!writingStarted) writing({});
+                                       writingStarted = true;
+                                       writing(p);
+                                     }};
+  store::ConversionResult done = store::convertTextFile(
+      store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing}, progress);
+  return Routed{std::move(done.layout), std::move(done.files), {}};
+}
+
+// The template's layout, every value checked against it.
+Converter::Routed Converter::likeTemplate(const Target& t, const std::string& file, bool writeNothing) const {
+  auto progress = reporter(writeNothing ? Stage::Import : Stage::Export, writeNothing ? file : t.dbf);
+  progress({});
+  store::TemplateOutcome done = store::convertLikeTemplate(
+      *template_, store::TemplateConversion{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing},
+      progress);
+  return Routed{std::move(done.layout), std::move(done.files), std::move(done.misfit)};
+}
+
+Converter::Routed Converter::route(const Target& t, const std::string& file, bool writeNothing) const {
+  if (template_) return likeTemplate(t, file, writeNothing);
+  return viaWorkingDatabase_ ? throughWorkingDatabase(t, file, writeNothing) : directly(t, file, writeNothing);
+}
+
+Converted Converter::convert(const std::string& file) {
+  const Target t = targetOf(file);
+  if (written_.count(t.key))
+    throw store::FileError(file, "输出文件“" + t.dbf + "”已由本次命令中的另一个文件写出，不再覆盖");
+  Routed done = route(t, file, false);
+  written_.insert(t.key);
+  return Converted{t.dbf, done.files.memo, done.layout.records, std::move(done.layout.notes)};
+}
+
+Described Converter::describe(const std::string& file) {
+  const Target t = targetOf(file);
+  Routed done = route(t, file, true);
+  return Described{std::move(done.layout), std::move(done.misfit)};
 }
 
 }  // namespace cli

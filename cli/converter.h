@@ -8,8 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine.h"
+#include "layout_report.h"
+#include "table_template.h"
 
 namespace cli {
 
@@ -17,6 +20,13 @@ struct Converted {
   std::string output;  // the .dbf written
   std::string memo;    // the .dbt written with it, empty when the table has no memo field
   std::int64_t rows = 0;
+  std::vector<std::string> notes;  // what readers may show differently, names the table could not keep
+};
+
+// What a file would become (--describe).
+struct Described {
+  store::LayoutReport layout;
+  std::string misfit;  // with a template: the first value that does not fit, empty when all fit
 };
 
 enum class Stage { Import, Export };
@@ -34,13 +44,34 @@ class Converter {
   // Import into a working database and export from it, as the window does.
   void setViaWorkingDatabase(bool via) noexcept { viaWorkingDatabase_ = via; }
 
+  // From now on every file takes this table's layout (--like).
+  void setTemplate(store::TableTemplate table) { template_ = std::move(table); }
+
   // Converts one file. A store::Error (the engine's own, or a refusal of the
   // table name or folder naming the file) when it fails; nothing is then
   // left behind, and an existing target is untouched.
   Converted convert(const std::string& file);
+  // Decides everything a conversion would and writes nothing: the fields,
+  // the record count, the notes. Errors as for a conversion, an existing
+  // target aside.
+  Described describe(const std::string& file);
 
  private:
+  struct Target;
+  struct Routed {
+    store::LayoutReport layout;
+    store::ExportedFiles files;
+    std::string misfit;
+  };
+  Target targetOf(const std::string& file) const;
+  Routed throughWorkingDatabase(const Target& t, const std::string& file, bool writeNothing) const;
+  Routed likeTemplate(const Target& t, const std::string& file, bool writeNothing) const;
+  Routed directly(const Target& t, const std::string& file, bool writeNothing) const;
+  Routed route(const Target& t, const std::string& file, bool writeNothing) const;
+  store::ProgressCallback reporter(Stage stage, const std::string& what) const;
+
   std::optional<std::string> outputFolder_;  // absolute, ends with a separator
+  std::optional<store::TableTemplate> template_;
   bool replaceExisting_;
   std::string temporaryParent_;              // where working folders are made
   std::set<std::string> written_;            // targets this run wrote, so none is replaced twice

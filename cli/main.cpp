@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,9 +21,39 @@ constexpr int kAllConverted = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
+void printNotes(const std::string& file, const std::vector<std::string>& notes, bool quiet) {
+  if (quiet) return;
+  for (const std::string& note : notes) std::cerr << "注意：“" << file << "”：" << note << std::endl;
+}
+
+// A name or note on one line of tab-separated output: its own tabs and line
+// breaks written as \t, \n and \r.
+std::string oneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+// One line naming the file and its record count, then name, type, width,
+// decimals and note of each field, separated by tabs.
+void printDescription(const std::string& file, const cli::Described& d) {
+  std::cout << file << "\t" << d.layout.records << " 条记录\n";
+  for (const store::FieldLine& f : d.layout.fields)
+    std::cout << oneLine(f.name) << '\t' << f.type << '\t' << f.width << '\t' << f.decimals << '\t' << oneLine(f.note)
+              << '\n';
+  std::cout << std::flush;
+}
+
 int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   cli::Converter converter(options.outputFolder, options.force, store::fs::temporaryFolder());
   converter.setViaWorkingDatabase(options.viaWorkingDatabase);
+  // A template that cannot be used stops the run before any file is read.
+  if (options.like) converter.setTemplate(store::TableTemplate::read(*options.like));
   cli::ProgressLine progress(std::cerr, !options.quiet && ::isatty(STDERR_FILENO));
   converter.setListener([&](cli::Stage stage, const std::string& name, const store::Progress& p) {
     interrupts.check();
@@ -34,8 +65,26 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   for (const std::string& file : options.files) {
     interrupts.check();
     try {
+      if (options.describe) {
+        cli::Described described = converter.describe(file);
+        progress.finish();
+        printDescription(file, described);
+        // A field's own notes are in its line already.
+        std::vector<std::string> notes;
+        for (const std::string& note : described.layout.notes)
+          if (std::none_of(described.layout.fields.begin(), described.layout.fields.end(),
+                           [&](const store::FieldLine& f) { return f.note.find(note) != std::string::npos; }))
+            notes.push_back(note);
+        printNotes(file, notes, options.quiet);
+        if (!described.misfit.empty()) {
+          std::cerr << "“" << file << "”不能按模板转换：" << described.misfit << std::endl;
+          status = kSomeFailed;
+        }
+        continue;
+      }
       cli::Converted done = converter.convert(file);
       progress.finish();
+      printNotes(file, done.notes, options.quiet);
       if (!options.quiet) {
         std::cout << "已转换：" << file << " -> " << done.output;
         if (!done.memo.empty()) std::cout << "（另有 " << done.memo << "）";

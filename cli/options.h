@@ -1,5 +1,6 @@
 #pragma once
-// The converter's command line: txt2dbf-cli [-o DIR] [--force] [-q] [--via-working-database] FILE...
+// The converter's command line:
+// txt2dbf-cli [-o DIR] [--force] [-q] [--like TEMPLATE.dbf] [--describe] [--via-working-database] FILE...
 
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,8 @@ struct Options {
   bool force = false;                       // replace existing targets atomically
   bool quiet = false;                       // errors only
   bool viaWorkingDatabase = false;          // import into a working database and export from it, as the window does
+  std::optional<std::string> like;          // --like TEMPLATE.dbf: the output takes its layout
+  bool describe = false;                    // say what each file would become, write nothing
   bool help = false;
   bool version = false;
   std::vector<std::string> files;           // in the order given
@@ -26,7 +29,7 @@ class UsageError : public std::runtime_error {
 
 // Reads the arguments after the program name. Single-letter flags combine
 // ("-fq"); "--" ends the options. A UsageError for an unknown option, a
-// missing DIR, or no FILE (unless --help or --version was asked for).
+// missing DIR or TEMPLATE, or no FILE (unless --help or --version was asked for).
 Options parseOptions(const std::vector<std::string>& arguments);
 
 std::string helpText();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine.h"
+#include "layout_report.h"
 
 namespace store {
 
@@ -16,6 +17,7 @@ struct ConversionRequest {
   std::string outputFolder;      // where the table goes
   std::string targetName;        // base name of the .dbf and .dbt
   bool replaceExisting = false;  // replace atomically instead of refusing
+  bool writeNothing = false;     // decide everything, write no file (--describe)
 };
 
 struct ConversionProgress {
@@ -25,7 +27,8 @@ struct ConversionProgress {
 
 struct ConversionResult {
   std::int64_t records = 0;
-  ExportedFiles files;
+  ExportedFiles files;  // empty when writeNothing
+  LayoutReport layout;  // the fields and why, the notes a user should read
 };
 
 // Writes outputFolder/targetName.dbf (and .dbt) from the file, as the

@@ -3,6 +3,7 @@
 #include "connection_string.h"
 #include "dbase_driver.h"
 #include "error.h"
+#include "layout_notes.h"
 #include "file_system.h"
 #include "row_ranges.h"
 #include "sqlite.h"
@@ -101,13 +102,20 @@ std::int64_t Connection::execute(const std::string& statement) {
   if (auto* import = std::get_if<TextImportStatement>(&parsed)) {
     if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
     text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
-    return text::importFile(*db_, request, progress_);
+    importedTable_.clear();
+    std::int64_t rows = text::importFile(*db_, request, progress_, &importedNotes_);
+    importedTable_ = import->table;
+    return rows;
   }
   if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
     requireTable(*db_, exportSt->source);
-    dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table, replaceExisting_};
+    dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table, replaceExisting_,
+                                 writeNothing_};
+    lastLayout_ = {};
     dbase::ExportResult result = dbase::exportTable(*db_, request, progress_);
+    if (exportSt->source == importedTable_) dbase::addReasons(result.layout, importedNotes_);
     lastExport_ = std::move(result.files);
+    lastLayout_ = std::move(result.layout);
     return result.records;
   }
   const auto& select = std::get<SelectAllStatement>(parsed);

@@ -12,6 +12,7 @@
 
 #include "column_type.h"
 #include "file_system.h"
+#include "layout_report.h"
 
 namespace store {
 
@@ -82,6 +83,14 @@ class Connection {
   void setReplaceExisting(bool replace) noexcept { replaceExisting_ = replace; }
   // What the last statement wrote when it was an export that succeeded; empty otherwise.
   const ExportedFiles& lastExport() const noexcept { return lastExport_; }
+  // When set, an export decides its fields and checks every value as it
+  // would, and writes no file (the converter's --describe).
+  void setWriteNothing(bool nothing) noexcept { writeNothing_ = nothing; }
+  // After an export: its fields and the notes a user should read (names cut
+  // or made unique, characters outside code page 936), with why each
+  // questionable field is as it is, the import's reasons included when this
+  // connection made the table.
+  const LayoutReport& lastLayout() const noexcept { return lastLayout_; }
 
  private:
   std::string connectionString_;
@@ -90,6 +99,10 @@ class Connection {
   ProgressCallback progress_;
   bool replaceExisting_ = false;
   ExportedFiles lastExport_;
+  bool writeNothing_ = false;
+  LayoutReport lastLayout_;
+  std::string importedTable_;               // the table the last import here made
+  std::vector<std::string> importedNotes_;  // and why its columns are typed as they are, by column
 };
 
 struct Field {

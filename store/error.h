@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace store {
+
+// A value as a message shows it: whole when short, else its first 80 bytes
+// (cut at a UTF-8 character boundary) and "…", so a 100 MB field does not
+// become a 100 MB message.
+std::string shownValue(std::string_view value);
 
 class Error : public std::runtime_error {
  public:

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "field_layout.h"
 #include "file_system.h"
+#include "layout_notes.h"
 #include "layout_survey.h"
 #include "memo_file.h"
 #include "sqlite.h"
@@ -132,13 +133,17 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
 
   Decisions d = decide(file, format, path, maxFields, dbfPath, progress.reading, partBytes);
-  dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
+  if (!request.writeNothing)
+    dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
   Gb18030 gb;
   const std::vector<std::string> names = dbase::fieldNames(d.columns, gb, dbfPath);
   survey(d);
   const std::int64_t records = d.scan.records;
   const std::vector<dbase::FieldDescriptor> fields =
       dbase::decideFields(d.survey, d.columns, names, records, dbfPath);
+  LayoutReport layout = dbase::layoutReport(fields, d.survey, d.columns, records, gb);
+  dbase::addReasons(layout, text::typeReasons(d.scan, d.plan.size()));
+  if (request.writeNothing) return ConversionResult{records, {}, std::move(layout)};
 
   const std::size_t parts = d.scan.parts.size();
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
@@ -163,7 +168,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
         if (file.size() != sourceBytes) text::changedWhileRead(path);
       },
       progress.writing);
-  return ConversionResult{records, std::move(files)};
+  return ConversionResult{records, std::move(files), std::move(layout)};
 }
 
 }  // namespace store::convert

@@ -20,7 +20,17 @@ int digitsOf(std::int64_t value) noexcept {
 
 }  // namespace
 
-void merge(ColumnSurvey& into, const ColumnSurvey& part) noexcept {
+void merge(ColumnSurvey& into, const ColumnSurvey& part) {
+  // Parts come in table order: the first part with a row has the first row.
+  if (into.firstLongRow == 0 && part.firstLongRow != 0) {
+    into.firstLongRow = part.firstLongRow;
+    into.firstLongBytes = part.firstLongBytes;
+  }
+  if (into.firstFourByteRow == 0 && part.firstFourByteRow != 0) {
+    into.firstFourByteRow = part.firstFourByteRow;
+    into.firstFourByteValue = part.firstFourByteValue;
+  }
+  into.fourByteValues += part.fourByteValues;
   into.anyText = into.anyText || part.anyText;
   into.allDates = into.allDates && part.allDates;
   into.allLogical = into.allLogical && part.allLogical;
@@ -57,6 +67,10 @@ void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t byte
                     "文本长度 " + std::to_string(bytes) + " 字节，超过了字段宽度 " +
                         std::to_string(s.declared.width) + " 字节",
                     row, column + 1, std::string(shown));
+  if (bytes > static_cast<std::size_t>(kMaxCharacterWidth) && s.firstLongRow == 0) {
+    s.firstLongRow = row;
+    s.firstLongBytes = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));
+  }
   if (bytes > static_cast<std::size_t>(s.textBytes)) s.textBytes = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));
   s.memoBlocks += memoBlocksFor(bytes);
 }
@@ -97,6 +111,10 @@ void SurveyBuilder::addText(std::int64_t row, int column, std::string_view utf8)
   if (!gb_.encode(utf8, encoded_))
     throw FileError(file_, "文本不是有效的 UTF-8，无法转换为 GB18030", row, column + 1);
   noteTextBytes(row, column, encoded_.size(), utf8);
+  if (holdsFourByteCharacter(encoded_) && s.fourByteValues++ == 0) {
+    s.firstFourByteRow = row;
+    s.firstFourByteValue = shownValue(utf8);
+  }
 }
 
 void SurveyBuilder::rejectBlob(std::int64_t row, int column) const {

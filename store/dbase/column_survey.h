@@ -21,10 +21,16 @@ struct ColumnSurvey {
   int scale = 0;                // most fraction digits a number needs, exactly
   int textBytes = 0;            // longest value as text, in GB18030 bytes
   std::int64_t memoBlocks = 0;  // blocks the values take in a memo file
+  // For the notes a user reads (rows are positions in the table, 0: none).
+  std::int64_t firstLongRow = 0;       // first value over a C field's 254 bytes
+  int firstLongBytes = 0;              // and its length
+  std::int64_t fourByteValues = 0;     // values with characters outside code page 936
+  std::int64_t firstFourByteRow = 0;
+  std::string firstFourByteValue;
 };
 
 // Folds the survey of a later part of the same column into `into`.
-void merge(ColumnSurvey& into, const ColumnSurvey& part) noexcept;
+void merge(ColumnSurvey& into, const ColumnSurvey& part);
 // The surveys of a table read in parts (at least one), folded column by column.
 std::vector<ColumnSurvey> mergeParts(const std::vector<std::vector<ColumnSurvey>>& parts);
 

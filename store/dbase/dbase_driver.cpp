@@ -9,6 +9,7 @@
 #include "field_layout.h"
 #include "error.h"
 #include "file_system.h"
+#include "layout_notes.h"
 #include "memo_file.h"
 #include "sqlite.h"
 
@@ -130,7 +131,7 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
 
 ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
   const std::string dbfPath = fs::joinPath(request.folder, request.targetName + ".dbf");
-  refuseExistingTable(request.folder, request.targetName, request.replaceExisting);
+  if (!request.writeNothing) refuseExistingTable(request.folder, request.targetName, request.replaceExisting);
 
   // The plan's first read takes the lock that keeps the table as it is until the end.
   sqlite::Transaction snapshot(db);
@@ -150,6 +151,8 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
   const Survey survey = surveyTable(db, plan, declared, dbfPath, progress);
   const std::int64_t records = survey.rows;
   std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
+  LayoutReport layout = layoutReport(fields, survey.columns, columnNames, records, gb);
+  if (request.writeNothing) return ExportResult{records, {}, std::move(layout)};
 
   const TableFiles table{request.folder, request.targetName, request.replaceExisting, fields, records,
                          memoBlocksOf(survey.columns, fields)};
@@ -160,7 +163,7 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
       },
       progress);
   snapshot.commit();
-  return ExportResult{records, std::move(files)};
+  return ExportResult{records, std::move(files), std::move(layout)};
 }
 
 }  // namespace store::dbase

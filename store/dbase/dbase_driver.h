@@ -8,6 +8,7 @@
 
 #include "engine.h"
 #include "field_layout.h"
+#include "layout_report.h"
 
 namespace store::fs {
 class File;
@@ -24,11 +25,13 @@ struct ExportRequest {
   std::string folder;            // where the output goes
   std::string targetName;        // base name of the .dbf and .dbt
   bool replaceExisting = false;  // replace atomically instead of refusing
+  bool writeNothing = false;     // decide and check everything, write no file
 };
 
 struct ExportResult {
   std::int64_t records = 0;
-  ExportedFiles files;
+  ExportedFiles files;  // empty when writeNothing
+  LayoutReport layout;  // the fields, with what a user would ask about them
 };
 
 // Why an export refuses a target that is already there.

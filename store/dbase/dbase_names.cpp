@@ -79,4 +79,24 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb1
   return names;
 }
 
+// A name as the user reads it: GB18030, the code page these tables are made in.
+std::string readableName(const std::string& gbName, Gb18030& gb) {
+  std::u16string wide;
+  if (gb.decode(gbName, wide)) {
+    std::string utf8(wide.size() * 3 + 1, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, wide.data(),
+                static_cast<int32_t>(wide.size()), &status);
+    if (U_SUCCESS(status)) return utf8.substr(0, static_cast<std::size_t>(length));
+  }
+  std::string shown;
+  for (unsigned char c : gbName) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (c >= 0x20 && c < 0x7F) shown += static_cast<char>(c);
+    else shown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return shown;
+}
+
 }  // namespace store::dbase

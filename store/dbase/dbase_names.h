@@ -17,4 +17,8 @@ namespace store::dbase {
 std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
                                     const std::string& file);
 
+// A GB18030 name as the user reads it, in UTF-8; bytes that are not
+// GB18030 shown as \xNN.
+std::string readableName(const std::string& gbName, Gb18030& gb);
+
 }  // namespace store::dbase

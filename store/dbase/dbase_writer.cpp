@@ -33,7 +33,7 @@ std::string tableHeader(const std::vector<FieldDescriptor>& fields, std::int64_t
     header.replace(at + kFieldNameOffset, std::min(f.name.size(), kMaxNameBytes), f.name, 0, kMaxNameBytes);
     header[at + kFieldTypeOffset] = static_cast<char>(f.type);
     header[at + kFieldWidthOffset] = static_cast<char>(f.width);
-    header[at + kFieldScaleOffset] = static_cast<char>(f.type == FieldType::Numeric ? f.scale : 0);
+    header[at + kFieldScaleOffset] = static_cast<char>(f.type == FieldType::Numeric || f.type == FieldType::Float ? f.scale : 0);
   }
   header.back() = kHeaderTerminator;
   return header;
@@ -75,7 +75,8 @@ void RecordWriter::setNull(int) noexcept {}
 void RecordWriter::setInteger(std::int64_t row, int column, std::int64_t value) {
   const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   switch (f.type) {
-    case FieldType::Numeric: put(row, column, formatInteger(value, f.scale, scratch_), true); return;
+    case FieldType::Numeric:
+    case FieldType::Float: put(row, column, formatInteger(value, f.scale, scratch_), true); return;
     case FieldType::Logical:
       if (value != 0 && value != 1) changed(row, column);
       put(row, column, value ? "T" : "F", false);
@@ -90,6 +91,7 @@ void RecordWriter::setReal(std::int64_t row, int column, double value) {
   const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   switch (f.type) {
     case FieldType::Numeric:
+    case FieldType::Float:
       if (!std::isfinite(value)) changed(row, column);
       put(row, column, formatDecimal(value, f.scale, scratch_), true);
       return;
@@ -120,6 +122,7 @@ void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) 
       else put(row, column, encoded_, false);
       return;
     case FieldType::Numeric:
+    case FieldType::Float:
     case FieldType::Logical: changed(row, column);
   }
 }
@@ -139,6 +142,17 @@ bool PartWriter::finish(std::int64_t rows, std::int64_t plannedRows) {
 
 Progress writingProgress(std::int64_t rows, std::int64_t records, std::int64_t totalBytes) noexcept {
   return Progress{rows, totalBytes * rows / (records + 1), totalBytes};
+}
+
+void RecordWriter::setEncoded(std::int64_t row, int column, std::string_view bytes) {
+  switch (fields_[static_cast<std::size_t>(column)].type) {
+    case FieldType::Memo: putMemo(row, column, bytes); return;
+    case FieldType::Numeric:
+    case FieldType::Float: put(row, column, bytes, true); return;
+    case FieldType::Character:
+    case FieldType::Date:
+    case FieldType::Logical: put(row, column, bytes, false); return;
+  }
 }
 
 void RecordWriter::endRecord() {

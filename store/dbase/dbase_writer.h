@@ -40,6 +40,9 @@ class RecordWriter {
   void setInteger(std::int64_t row, int column, std::int64_t value);
   void setReal(std::int64_t row, int column, double value);
   void setText(std::int64_t row, int column, std::string_view utf8);
+  // A value already in its field's form (field_fit.h): numbers right-aligned,
+  // a memo's GB18030 text into the memo file, empty for a blank field.
+  void setEncoded(std::int64_t row, int column, std::string_view bytes);
   // Writes the record and starts a blank one.
   void endRecord();
 

@@ -12,7 +12,8 @@
 
 namespace store::dbase {
 
-enum class FieldType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L', Memo = 'M' };
+// Float comes only from a template (--like): dBASE IV's F, written as N is.
+enum class FieldType : char { Character = 'C', Numeric = 'N', Float = 'F', Date = 'D', Logical = 'L', Memo = 'M' };
 
 // One field of the table, as its descriptor in the header tells it, with
 // the column it comes from.

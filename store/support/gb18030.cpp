@@ -97,15 +97,31 @@ bool Gb18030::decode(std::string_view gb, std::u16string& out) {
   return true;
 }
 
+namespace {
+
+// Bytes of the GB18030 character at `at`: 1, 2, or 4 when a digit follows the lead byte.
+std::size_t characterLength(std::string_view gb, std::size_t at) noexcept {
+  auto lead = static_cast<unsigned char>(gb[at]);
+  if (lead < 0x81 || lead > 0xFE || at + 1 >= gb.size()) return 1;
+  auto second = static_cast<unsigned char>(gb[at + 1]);
+  return (second >= 0x30 && second <= 0x39) ? 4 : 2;
+}
+
+}  // namespace
+
+bool holdsFourByteCharacter(std::string_view gb) noexcept {
+  for (std::size_t at = 0; at < gb.size();) {
+    std::size_t length = characterLength(gb, at);
+    if (length == 4) return true;
+    at += length;
+  }
+  return false;
+}
+
 std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept {
   std::size_t at = 0;
   while (at < gb.size()) {
-    auto lead = static_cast<unsigned char>(gb[at]);
-    std::size_t length = 1;
-    if (lead >= 0x81 && lead <= 0xFE && at + 1 < gb.size()) {
-      auto second = static_cast<unsigned char>(gb[at + 1]);
-      length = (second >= 0x30 && second <= 0x39) ? 4 : 2;
-    }
+    std::size_t length = characterLength(gb, at);
     if (at + length > maxBytes) break;
     at += length;
   }

@@ -46,5 +46,8 @@ class Gb18030 {
 // The longest prefix of GB18030 text that is at most maxBytes long and ends
 // at a character boundary.
 std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept;
+// Whether GB18030 text holds a four-byte character: one outside code page
+// 936, which readers that go by the code page show garbled.
+bool holdsFourByteCharacter(std::string_view gb) noexcept;
 
 }  // namespace store

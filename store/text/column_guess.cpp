@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "calendar.h"
+#include "error.h"
 #include "text_util.h"
 
 namespace store::text {
@@ -79,12 +80,22 @@ bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
   return true;
 }
 
+namespace {
+bool isDate(std::string_view value) noexcept {
+  char date[10];
+  return normaliseDate(value, date);
+}
+}  // namespace
+
 void ColumnGuess::observe(const FieldView& field) noexcept {
   if (field.isNull()) return;
   seen_ = true;
   if (!(integer_ || decimal_ || date_)) return;
   const std::string_view value = trimSpaces(field.text);
-  const NumberShape shape = numberShape(value);
+  take(numberShape(value), date_ && isDate(value));
+}
+
+void ColumnGuess::take(const NumberShape& shape, bool date) noexcept {
   if (shape.kind == NumberShape::Kind::None) {
     integer_ = decimal_ = false;
   } else {
@@ -92,13 +103,65 @@ void ColumnGuess::observe(const FieldView& field) noexcept {
     integerDigits_ = std::max(integerDigits_, shape.integerDigits);
     scale_ = std::max(scale_, shape.fractionDigits);
   }
-  if (date_) {
-    char date[10];
-    date_ = normaliseDate(value, date);
+  date_ = date_ && date;
+}
+
+namespace {
+
+// Digits with an optional "-" and fraction, whatever numberShape makes of them.
+bool looksNumeric(std::string_view s) noexcept {
+  std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+  const std::size_t whole = digitRun(s, i);
+  if (whole == 0) return false;
+  i += whole;
+  if (i == s.size()) return true;
+  return s[i] == '.' && digitRun(s, i + 1) > 0 && i + 1 + digitRun(s, i + 1) == s.size();
+}
+
+}  // namespace
+
+void ColumnGuess::observe(const FieldView& field, std::int64_t line) {
+  if (field.isNull()) return;
+  seen_ = true;
+  ++values_;
+  const std::string_view value = trimSpaces(field.text);
+  const NumberShape shape = numberShape(value);
+  const bool number = shape.kind != NumberShape::Kind::None;
+  const bool date = isDate(value);
+  take(shape, date);
+  if (number || looksNumeric(value)) ++numberLike_;
+  if (!number && notNumberLine_ == 0) {
+    notNumberLine_ = line;
+    notNumber_ = shownValue(value);
+  }
+  if (date) {
+    ++dateLike_;
+  } else if (notDateLine_ == 0) {
+    notDateLine_ = line;
+    notDate_ = shownValue(value);
   }
 }
 
-void ColumnGuess::merge(const ColumnGuess& other) noexcept {
+std::string ColumnGuess::whyText() const {
+  if (decide().kind != ColumnKind::Text || values_ == 0) return {};
+  if (numberLike_ * 2 > values_) {
+    if (notNumberLine_ == 0)
+      return "整数 " + std::to_string(integerDigits_) + " 位加小数 " + std::to_string(scale_) + " 位超过 " +
+             std::to_string(kMaxDecimalDigits) + " 位有效数字，按文本保存以免舍入";
+    std::string why = "不是数字";
+    if (looksNumeric(notNumber_)) {
+      const std::size_t digits = static_cast<std::size_t>(notNumber_[0] == '-');
+      why = notNumber_.size() > digits + 1 && notNumber_[digits] == '0' && notNumber_[digits + 1] != '.'
+                ? "有前导零"
+                : "超过 " + std::to_string(kMaxDecimalDigits) + " 位有效数字";
+    }
+    return "第 " + std::to_string(notNumberLine_) + " 行“" + notNumber_ + "”" + why;
+  }
+  if (dateLike_ * 2 > values_) return "第 " + std::to_string(notDateLine_) + " 行“" + notDate_ + "”不是日期";
+  return {};
+}
+
+void ColumnGuess::merge(const ColumnGuess& other, std::int64_t lineOffset) {
   if (!other.seen_) return;
   seen_ = true;
   integer_ = integer_ && other.integer_;
@@ -106,6 +169,18 @@ void ColumnGuess::merge(const ColumnGuess& other) noexcept {
   date_ = date_ && other.date_;
   integerDigits_ = std::max(integerDigits_, other.integerDigits_);
   scale_ = std::max(scale_, other.scale_);
+  values_ += other.values_;
+  numberLike_ += other.numberLike_;
+  dateLike_ += other.dateLike_;
+  // Parts come in file order: the first one with such a value has the first.
+  if (notNumberLine_ == 0 && other.notNumberLine_ != 0) {
+    notNumberLine_ = other.notNumberLine_ + lineOffset;
+    notNumber_ = other.notNumber_;
+  }
+  if (notDateLine_ == 0 && other.notDateLine_ != 0) {
+    notDateLine_ = other.notDateLine_ + lineOffset;
+    notDate_ = other.notDate_;
+  }
 }
 
 ColumnType ColumnGuess::decide() const noexcept {

@@ -3,6 +3,7 @@
 // each field is stored as.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "column_type.h"
@@ -31,20 +32,36 @@ bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;
 class ColumnGuess {
  public:
   void observe(const FieldView& field) noexcept;
-  // What both this and another part of the same column's values allow.
-  void merge(const ColumnGuess& other) noexcept;
+  // The same, remembering the line of the first value that kept the column
+  // from being a number or a date, so a user can be told why it is text.
+  void observe(const FieldView& field, std::int64_t line);
+  // What both this and another part of the same column's values allow; the
+  // other part's lines are lineOffset after this one's.
+  void merge(const ColumnGuess& other, std::int64_t lineOffset = 0);
+  // For a column decided Text whose values are mostly numbers or dates: the
+  // value that kept it text ("第 1203 行“00123”有前导零"); empty otherwise.
+  std::string whyText() const;
   // Integer, Decimal(p,s), Date, or Text; a column with no value is Text.
   // A Decimal of more than 15 digits in all (integer digits + scale) is
   // Text, since a double cannot print all its values exactly at one scale.
   ColumnType decide() const noexcept;
 
  private:
+  void take(const NumberShape& shape, bool date) noexcept;
   bool seen_ = false;
   bool integer_ = true;
   bool decimal_ = true;
   bool date_ = true;
   int integerDigits_ = 0;  // most seen
   int scale_ = 0;          // most fraction digits seen
+  // Only with lines:
+  std::int64_t values_ = 0;        // not null
+  std::int64_t numberLike_ = 0;    // written like a number, leading zeros and long ones too
+  std::int64_t dateLike_ = 0;      // real dates
+  std::int64_t notNumberLine_ = 0;  // the first value that is no number
+  std::string notNumber_;
+  std::int64_t notDateLine_ = 0;    // the first value that is no date
+  std::string notDate_;
 };
 
 // A field as the value to store in a column of a given type.

@@ -113,12 +113,35 @@ void checkDialect(const TextFormat& format, const std::string& path) {
     throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
 }
 
-std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress) {
-  return importFile(db, request, formatFor(request), progress);
+Charset eachRecord(const std::string& path, const TextFormat& format, std::size_t maxFields,
+                   const RecordVisitor& visit, const std::function<void()>& restart) {
+  checkDialect(format, path);
+  fs::File file = fs::File::openForReading(path);
+  auto read = [&](const Charset& charset) {
+    auto source = openRecords(file, format, charset, path, maxFields);
+    if (format.header) source->next();
+    while (source->next()) visit(source->record(), source->bytesRead());
+  };
+  Charset charset = charsetByMark(file, format.charset);
+  try {
+    read(charset);
+  } catch (const NotUtf8&) {
+    restart();
+    charset = Charset{Charset::Kind::Gb18030, {}};
+    read(charset);
+  }
+  // Read whole on trial as UTF-8, it is UTF-8.
+  if (charset.kind == Charset::Kind::Detect) charset.kind = Charset::Kind::Utf8;
+  return charset;
+}
+
+std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress,
+                        std::vector<std::string>* reasons) {
+  return importFile(db, request, formatFor(request), progress, reasons);
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress) {
+                        const ProgressCallback& progress, std::vector<std::string>* reasons) {
   const std::string path = fs::joinPath(request.folder, request.fileName);
   checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
@@ -128,6 +151,7 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   const Scan scan =
       scanFile(file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); });
   const std::vector<ColumnPlan> plan = planColumns(scan);
+  if (reasons) *reasons = typeReasons(scan, plan.size());
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);
   std::int64_t rows = insertRecords(ImportRun{db, file, format, scan, plan, request.table, path, maxFields, reporter});

@@ -2,9 +2,12 @@
 // The Text driver: reads a delimited text file into a new working table.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine.h"
+#include "record_source.h"
 #include "text_format.h"
 
 namespace store::sqlite {
@@ -26,17 +29,28 @@ TextFormat formatFor(const ImportRequest& request);
 // An error naming the file when the format's delimiter or quote cannot be read.
 void checkDialect(const TextFormat& format, const std::string& path);
 
+// Every data record of the file at path, in order, as the import reads them
+// (the format's layout, dialect and charset, the header record skipped),
+// handed to visit with the bytes of the file read so far. A file read as
+// UTF-8 on trial that turns out not to be is read again from its start as
+// GB18030, after `restart` is called. Returns the charset used, never Detect.
+using RecordVisitor = std::function<void(const Record& record, std::int64_t bytesRead)>;
+Charset eachRecord(const std::string& path, const TextFormat& format, std::size_t maxFields,
+                   const RecordVisitor& visit, const std::function<void()>& restart);
+
 // Makes `table` in db from the file and returns the number of records. The
 // file's format is what the Schema.ini beside it says, else the defaults
 // with request.header. Errors name the file and, where there is one, the
 // line; on any error no table is left behind.
+// reasons, when given, gets why each column is text although its values are
+// mostly numbers or dates ("第 1203 行“00123”有前导零"), empty for the others.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request,
-                        const ProgressCallback& progress);
+                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr);
 
 // The same with the format given. The file is read twice: once to decide
 // the encoding, columns and types from every record, once to insert. Progress
 // counts both: bytesTotal is twice the file's size, rows grow in the second.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress);
+                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr);
 
 }  // namespace store::text

@@ -59,7 +59,7 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
         continue;
       }
       if (record.fields.size() > part.guesses.size()) part.guesses.resize(record.fields.size());
-      for (std::size_t i = 0; i < record.fields.size(); ++i) part.guesses[i].observe(record.fields[i]);
+      for (std::size_t i = 0; i < record.fields.size(); ++i) part.guesses[i].observe(record.fields[i], record.line);
       for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
         declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;
@@ -128,7 +128,7 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
       scan.header = std::move(part.header);
     }
     if (part.guesses.size() > scan.guesses.size()) scan.guesses.resize(part.guesses.size());
-    for (std::size_t i = 0; i < part.guesses.size(); ++i) scan.guesses[i].merge(part.guesses[i]);
+    for (std::size_t i = 0; i < part.guesses.size(); ++i) scan.guesses[i].merge(part.guesses[i], line - 1);
     scan.declared->absorb(*part.declared, line, row);
     scan.parts.push_back({ranges[k], line, row, part.rows, header});
     scan.observers.push_back(std::move(part.observer));
@@ -194,6 +194,13 @@ bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& p
                                                              : convertValue(plan[i].type, field, value);
   if (ok) applyAffinity(plan[i].type, value);
   return ok;
+}
+
+std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns) {
+  std::vector<std::string> reasons(columns);
+  for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i)
+    if (!(i < scan.declared->size() && scan.declared->hasType(i))) reasons[i] = scan.guesses[i].whyText();
+  return reasons;
 }
 
 }  // namespace store::text

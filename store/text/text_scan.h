@@ -79,6 +79,11 @@ struct ColumnPlan {
 // header's names (or F-names) and the types their values decide.
 std::vector<ColumnPlan> planColumns(const Scan& scan);
 
+// Why each planned column is text although its values are mostly numbers
+// or dates (ColumnGuess::whyText); empty for the others and for the columns
+// the Schema.ini types.
+std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns);
+
 // Field i of a record as the working table gives it back: converted by the
 // Schema.ini's rules or by its column's type, then as SQLite's affinity for
 // the declared type keeps it (a DECIMAL column's 2.0 comes back as the

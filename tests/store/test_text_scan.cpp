@@ -41,6 +41,7 @@ std::string summary(const std::string& path, const TextFormat& format, std::int6
     out += "charset " + std::to_string(static_cast<int>(scan.charset.kind)) + " records " +
            std::to_string(scan.records) + "\n";
     for (const ColumnPlan& column : planColumns(scan)) out += column.name + " " + declaredTypeName(column.type) + "\n";
+    for (const ColumnGuess& guess : scan.guesses) out += "why " + guess.whyText() + "\n";
     std::int64_t row = 1;
     for (const FilePart& part : scan.parts) {
       EXPECT_EQ(part.firstRow, row);
@@ -94,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"nul_late", std::string("a,1\nb,2\nc\0,3\n", 12)},
         ScanCase{"ctrl_z_ends_the_file", "a,1\nb,2\nc,3\n\x1A"},
         ScanCase{"ctrl_z_ends_the_last_line", "a,1\n\x1A,2\nc,3\x1A"},
-        ScanCase{"euro_bytes_in_gbk", "\x80" "1,1\n\xBC\xD7\x80,2\n\xA2\xE3,3\n\x80\n", false, Charset::Kind::Gb18030}),
+        ScanCase{"euro_bytes_in_gbk", "\x80" "1,1\n\xBC\xD7\x80,2\n\xA2\xE3,3\n\x80\n", false, Charset::Kind::Gb18030},
+        // Why a column of numbers or dates stays text, with the line of the value that kept it.
+        ScanCase{"leading_zero_late", "1,2024-01-05\n\n2,2024-01-06\n\"3\n\",2024-01-07\n007,2024-02-30\n5,2024-01-09\n6,x\n"}),
     [](const testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
 
 // An error late in the file names its true line and record, not ones counted from its part's start.

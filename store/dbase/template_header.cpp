@@ -1,0 +1,150 @@
+#include "template_header.h"
+
+#include <algorithm>
+#include <set>
+
+#include "dbase_format.h"
+#include "dbase_names.h"
+#include "error.h"
+#include "file_system.h"
+#include "gb18030.h"
+
+namespace store::dbase {
+namespace {
+
+// First bytes of the tables meant: dBASE III/IV/5 with or without memo,
+// FoxBASE, FoxPro and Visual FoxPro. dBASE 7 (0x04, 0x8C) has other descriptors.
+constexpr unsigned char kKnownVersions[] = {0x02, 0x03, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
+                                            0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+constexpr std::size_t kNameSlotBytes = 11;
+constexpr std::size_t kHeaderReadLimit = kFileHeaderBytes + kDescriptorBytes * 4096 + 1;
+const char* const kNotTable = "不是 dBASE 表（dBASE III/IV 或 FoxPro 格式的 .dbf），不能用作模板";
+
+unsigned littleEndian(const std::string& bytes, std::size_t at, int count) {
+  unsigned value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+std::string fieldLabel(std::size_t index, const FieldDescriptor& f) {
+  return "第 " + std::to_string(index + 1) + " 个字段“" + f.column + "”";
+}
+
+}  // namespace
+
+std::string fieldShape(const FieldDescriptor& f) {
+  const std::string type(1, static_cast<char>(f.type));
+  switch (f.type) {
+    case FieldType::Character: return type + "(" + std::to_string(f.width) + ")";
+    case FieldType::Numeric:
+    case FieldType::Float: return type + "(" + std::to_string(f.width) + "," + std::to_string(f.scale) + ")";
+    case FieldType::Date:
+    case FieldType::Logical:
+    case FieldType::Memo: break;
+  }
+  return type;
+}
+
+TemplateLayout readTemplate(const std::string& path) {
+  fs::File file = fs::File::openForReading(path);
+  std::string header(kHeaderReadLimit, '\0');
+  header.resize(file.readAt(header.data(), header.size(), 0));
+  if (header.size() < kFileHeaderBytes + 1 ||
+      std::find(std::begin(kKnownVersions), std::end(kKnownVersions),
+                static_cast<unsigned char>(header[kVersionOffset])) == std::end(kKnownVersions))
+    throw FileError(path, kNotTable);
+  const unsigned headerBytes = littleEndian(header, kHeaderLengthOffset, 2);
+  const unsigned recordBytes = littleEndian(header, kRecordLengthOffset, 2);
+
+  // The descriptors run to the 0x0D terminator; Visual FoxPro puts more after it.
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t at = kFileHeaderBytes + kDescriptorBytes * count;
+    if (at >= header.size() || at >= headerBytes) throw FileError(path, kNotTable);
+    if (header[at] == kHeaderTerminator) break;
+    if (at + kDescriptorBytes > header.size()) throw FileError(path, kNotTable);
+    ++count;
+  }
+  if (count == 0) throw FileError(path, "模板表没有字段");
+  if (count > static_cast<std::size_t>(kMaxFields))
+    throw FileError(path, "模板表有 " + std::to_string(count) + " 个字段，超过了 dBASE IV 每表最多 " +
+                              std::to_string(kMaxFields) + " 个字段的上限");
+
+  Gb18030 gb;
+  TemplateLayout layout;
+  std::set<std::string> seen;  // names in upper case: readers find fields without regard to ASCII case
+  unsigned templateRecord = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;
+    FieldDescriptor f;
+    const std::string slot = header.substr(at + kFieldNameOffset, kNameSlotBytes);
+    f.name = slot.substr(0, slot.find('\0'));
+    f.column = readableName(f.name, gb);
+    const auto type = static_cast<unsigned char>(header[at + kFieldTypeOffset]);
+    const auto width = static_cast<unsigned char>(header[at + kFieldWidthOffset]);
+    const auto decimals = static_cast<unsigned char>(header[at + kFieldScaleOffset]);
+    std::string note;
+    if (f.name.empty()) throw FileError(path, "模板的第 " + std::to_string(i + 1) + " 个字段没有名称");
+    if (f.name.size() > kMaxNameBytes)
+      throw FileError(path, fieldLabel(i, f) + "的名称超过 " + std::to_string(kMaxNameBytes) + " 字节");
+    switch (type) {
+      case 'C':
+        f.type = FieldType::Character;
+        // Clipper and FoxPro keep widths over 255 in the decimals byte.
+        f.width = width + 256 * decimals;
+        templateRecord += static_cast<unsigned>(f.width);
+        if (f.width > kMaxCharacterWidth)
+          throw FileError(path, fieldLabel(i, f) + "宽 " + std::to_string(f.width) + " 字节，超过了 dBASE IV 字符字段最多 " +
+                                    std::to_string(kMaxCharacterWidth) + " 字节的上限");
+        break;
+      case 'N':
+      case 'F':
+        f.type = type == 'N' ? FieldType::Numeric : FieldType::Float;
+        f.width = width;
+        f.scale = decimals;
+        templateRecord += width;
+        if (width < 1 || width > kMaxNumericWidth || (decimals > 0 && decimals + 2 > width))
+          throw FileError(path, fieldLabel(i, f) + "的宽度 " + std::to_string(width) + "、小数位数 " +
+                                    std::to_string(decimals) + " 不是有效的数值字段");
+        break;
+      case 'D':
+      case 'L':
+        f.type = type == 'D' ? FieldType::Date : FieldType::Logical;
+        f.width = type == 'D' ? kDateWidth : kLogicalWidth;
+        templateRecord += width;
+        if (width != f.width)
+          throw FileError(path, fieldLabel(i, f) + "的宽度 " + std::to_string(width) + " 不是 " +
+                                    std::string(1, static_cast<char>(type)) + " 字段的宽度 " + std::to_string(f.width));
+        break;
+      case 'M':
+        f.type = FieldType::Memo;
+        f.width = kMemoWidth;
+        templateRecord += width;
+        if (width != kMemoWidth)
+          note = "模板的备注字段宽 " + std::to_string(width) + " 字节（FoxPro 格式），输出按 dBASE IV 写成 " +
+                 std::to_string(kMemoWidth) + " 字节";
+        break;
+      default:
+        throw FileError(path, fieldLabel(i, f) + "的类型“" + (type >= 0x20 && type < 0x7F ? std::string(1, static_cast<char>(type)) : "?") +
+                                  "”不受支持，模板只能有 C、N、F、D、L、M 字段");
+    }
+    std::string key = f.name;
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    if (!seen.insert(key).second) throw FileError(path, fieldLabel(i, f) + "与前面的字段同名");
+    layout.fields.push_back(std::move(f));
+    layout.notes.push_back(std::move(note));
+  }
+  if (templateRecord != recordBytes) throw FileError(path, kNotTable);
+  const int length = recordLength(layout.fields);
+  if (length > kMaxRecordBytes) {
+    int running = 1;
+    std::size_t at = 0;
+    while (running + layout.fields[at].width <= kMaxRecordBytes) running += layout.fields[at++].width;
+    throw FileError(path, "模板的记录长度 " + std::to_string(length) + " 字节，超过了 dBASE IV 每条记录最多 " +
+                              std::to_string(kMaxRecordBytes) + " 字节的上限（在" + fieldLabel(at, layout.fields[at]) +
+                              "处超出）");
+  }
+  return layout;
+}
+
+}  // namespace store::dbase
