@@ -32,6 +32,7 @@ std::string reason(int err) {
     case ENOTDIR: return "路径中有一项不是文件夹";
     case ENAMETOOLONG: return "文件名太长";
     case EIO: return "输入输出错误";
+    case ENOLCK: return "文件系统不提供文件锁";
     default: return std::strerror(err);
   }
 }
@@ -327,8 +328,8 @@ HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
   TemporaryFile made(folderPart(path), namePart(path));
   if (int err = tryLock(made.file().fd_, F_WRLCK, lockByte); err != 0) {
     if (noLocksHere(err))
-      throw FileError(path, "无法创建：程序文件夹所在的文件系统不支持文件锁（" + reason(err) +
-                                "），无法保证工作数据库只供这一个窗口使用");
+      throw FileError(path, "无法创建：这个文件夹所在的文件系统不支持文件锁（" + reason(err) +
+                                "），无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
     fail(path, "无法创建", err);
   }
   File file = made.placeNoReplace(path);

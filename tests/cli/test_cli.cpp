@@ -263,6 +263,29 @@ TEST(Force, AMemoFileTheNewTableLacksGoesWithTheOldTable) {
   }
 }
 
+// A working database that cannot be held is not made: where the file system
+// keeps no locks (an NFS mount whose lock service is gone) SQLite could not
+// read it anyway ("database is locked"), so the window's route refuses at
+// once in words that say why. The direct route needs no database and converts.
+TEST(NoLocks, TheWorkingDatabaseIsRefusedClearlyAndTheDirectRouteConverts) {
+  CliSandbox box;
+  box.write("a.txt", "007,甲\n");
+  ::setenv("LD_PRELOAD", TXT2DBF_NO_LOCKS, 1);
+  ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);  // the stand-in comes before ASan's runtime
+  auto refused = box.run({"--via-working-database", "a.txt"});
+  auto direct = box.run({"a.txt"});
+  ::unsetenv("LD_PRELOAD");
+  ::unsetenv("ASAN_OPTIONS");
+
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("zb.mdb"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("不支持文件锁"), std::string::npos) << refused.err;
+  EXPECT_TRUE(std::filesystem::is_empty(box.tmp()));
+  EXPECT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(readDbf(box.data("a.dbf")), "007|甲\n");
+}
+
 TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
   CliSandbox box;
   std::string big;
