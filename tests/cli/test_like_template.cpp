@@ -294,6 +294,19 @@ TEST(Describe, WithATemplateShowsItsLayoutAndTheFirstMisfit) {
   EXPECT_FALSE(std::filesystem::exists(box.data("bad.dbf")));
 }
 
+TEST(Describe, AFoxProMemoIsWrittenAsDbaseIvs) {
+  CliSandbox box;
+  box.write("tpl.dbf", templateBytes({{"备注", 'M', 4}}, 0x30));
+  box.write("m.txt", "很长的说明\n");
+  auto r = box.run({"--describe", "--like", "tpl.dbf", "m.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "m.txt\t1 条记录\n备注\tM\t10\t0\t模板的备注字段宽 4 字节（FoxPro 格式），输出按 dBASE IV 写成 10 字节\n");
+  r = box.run({"--like", "tpl.dbf", "m.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readDbf(box.data("m.dbf")), "很长的说明\n");
+  EXPECT_EQ(static_cast<unsigned char>(readFile(box.data("m.dbf"))[0]), 0x8B);
+}
+
 TEST(Describe, StatusAsForAConversion) {
   CliSandbox box;
   box.write("a.txt", "1\n");
