@@ -81,8 +81,8 @@ class PartWriter {
   RecordWriter writer_;
 };
 
-// Progress of the pass that writes the records, rows of records done,
-// towards totalBytes (both files), short of it until the headers are written.
+// Progress of the pass that writes the records, `rows` of `records` done:
+// bytes towards totalBytes (both files), short of it until the headers are written.
 Progress writingProgress(std::int64_t rows, std::int64_t records, std::int64_t totalBytes) noexcept;
 
 }  // namespace store::dbase
