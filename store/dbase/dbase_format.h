@@ -45,9 +45,15 @@ constexpr std::int64_t tableFileLength(std::size_t fieldCount, std::int64_t reco
 inline void putLittleEndian(char* at, std::uint64_t value, int bytes) noexcept {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
+inline std::uint64_t readLittleEndian(const char* at, int bytes) noexcept {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(at[i]);
+  return value;
+}
 
 // Limits.
-inline constexpr std::size_t kMaxNameBytes = 10;  // a field name, in a NUL-padded 11-byte slot
+inline constexpr std::size_t kMaxNameBytes = 10;  // a field name, in a NUL-padded slot
+inline constexpr std::size_t kFieldNameSlotBytes = kMaxNameBytes + 1;
 inline constexpr int kMaxFields = 255;
 inline constexpr int kMaxRecordBytes = 4000;  // deletion flag included
 inline constexpr int kMaxCharacterWidth = 254;

@@ -68,9 +68,7 @@ void fitRecordLength(std::vector<FieldDescriptor>& fields, const std::string& fi
     for (FieldDescriptor& f : fields)
       if (f.type == FieldType::Character && f.width > kMemoWidth && (!widest || f.width > widest->width)) widest = &f;
     if (!widest) {
-      int length = 1;
-      std::size_t at = 0;
-      while (length + fields[at].width <= kMaxRecordBytes) length += fields[at++].width;
+      const std::size_t at = firstFieldPastRecordLimit(fields);
       throw FileError(file, "记录长度 " + std::to_string(recordLength(fields)) + " 字节，超过了 dBASE IV 每条记录最多 " +
                            std::to_string(kMaxRecordBytes) + " 字节的上限（在第 " + std::to_string(at + 1) +
                            " 个字段“" + fields[at].column + "”处超出）");
@@ -121,6 +119,13 @@ int recordLength(const std::vector<FieldDescriptor>& fields) noexcept {
   int length = 1;
   for (const FieldDescriptor& f : fields) length += f.width;
   return length;
+}
+
+std::size_t firstFieldPastRecordLimit(const std::vector<FieldDescriptor>& fields) noexcept {
+  int length = 1;
+  std::size_t at = 0;
+  while (at < fields.size() && length + fields[at].width <= kMaxRecordBytes) length += fields[at++].width;
+  return at;
 }
 
 bool hasMemo(const std::vector<FieldDescriptor>& fields) noexcept {

@@ -37,6 +37,8 @@ std::vector<FieldDescriptor> decideFields(const std::vector<ColumnSurvey>& surve
 
 // 1 + the sum of the widths.
 int recordLength(const std::vector<FieldDescriptor>& fields) noexcept;
+// The first field that ends beyond the 4000-byte record limit; for a record that is too long.
+std::size_t firstFieldPastRecordLimit(const std::vector<FieldDescriptor>& fields) noexcept;
 bool hasMemo(const std::vector<FieldDescriptor>& fields) noexcept;
 // Header, descriptors and terminator.
 std::int64_t headerLength(const std::vector<FieldDescriptor>& fields) noexcept;

@@ -16,15 +16,8 @@ namespace {
 // FoxBASE, FoxPro and Visual FoxPro. dBASE 7 (0x04, 0x8C) has other descriptors.
 constexpr unsigned char kKnownVersions[] = {0x02, 0x03, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
                                             0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
-constexpr std::size_t kNameSlotBytes = 11;
 constexpr std::size_t kHeaderReadLimit = kFileHeaderBytes + kDescriptorBytes * 4096 + 1;
 const char* const kNotTable = "不是 dBASE 表（dBASE III/IV 或 FoxPro 格式的 .dbf），不能用作模板";
-
-unsigned littleEndian(const std::string& bytes, std::size_t at, int count) {
-  unsigned value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
-}
 
 std::string fieldLabel(std::size_t index, const FieldDescriptor& f) {
   return "第 " + std::to_string(index + 1) + " 个字段“" + f.column + "”";
@@ -53,8 +46,8 @@ TemplateLayout readTemplate(const std::string& path) {
       std::find(std::begin(kKnownVersions), std::end(kKnownVersions),
                 static_cast<unsigned char>(header[kVersionOffset])) == std::end(kKnownVersions))
     throw FileError(path, kNotTable);
-  const unsigned headerBytes = littleEndian(header, kHeaderLengthOffset, 2);
-  const unsigned recordBytes = littleEndian(header, kRecordLengthOffset, 2);
+  const auto headerBytes = static_cast<unsigned>(readLittleEndian(header.data() + kHeaderLengthOffset, 2));
+  const auto recordBytes = static_cast<unsigned>(readLittleEndian(header.data() + kRecordLengthOffset, 2));
 
   // The descriptors run to the 0x0D terminator; Visual FoxPro puts more after it.
   std::size_t count = 0;
@@ -77,7 +70,7 @@ TemplateLayout readTemplate(const std::string& path) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;
     FieldDescriptor f;
-    const std::string slot = header.substr(at + kFieldNameOffset, kNameSlotBytes);
+    const std::string slot = header.substr(at + kFieldNameOffset, kFieldNameSlotBytes);
     f.name = slot.substr(0, slot.find('\0'));
     f.column = readableName(f.name, gb);
     const auto type = static_cast<unsigned char>(header[at + kFieldTypeOffset]);
@@ -137,9 +130,7 @@ TemplateLayout readTemplate(const std::string& path) {
   if (templateRecord != recordBytes) throw FileError(path, kNotTable);
   const int length = recordLength(layout.fields);
   if (length > kMaxRecordBytes) {
-    int running = 1;
-    std::size_t at = 0;
-    while (running + layout.fields[at].width <= kMaxRecordBytes) running += layout.fields[at++].width;
+    const std::size_t at = firstFieldPastRecordLimit(layout.fields);
     throw FileError(path, "模板的记录长度 " + std::to_string(length) + " 字节，超过了 dBASE IV 每条记录最多 " +
                               std::to_string(kMaxRecordBytes) + " 字节的上限（在" + fieldLabel(at, layout.fields[at]) +
                               "处超出）");
