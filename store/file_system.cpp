@@ -270,21 +270,21 @@ bool TemporaryFile::linkAs(const std::string& name) {
   fail(name, "无法写入", errno);
 }
 
-void TemporaryFile::sealed() {
+void TemporaryFile::sealed(bool durable) {
   committed_ = true;
   file_ = File();
-  syncFolder(folder_);
+  if (durable) syncFolder(folder_);
 }
 
 void TemporaryFile::commitNoReplace(const std::string& target) { placeNoReplace(target); }
 
-File TemporaryFile::placeNoReplace(const std::string& target) {
-  file_.sync();
+File TemporaryFile::placeNoReplace(const std::string& target, bool durable) {
+  if (durable) file_.sync();
   const bool placed = named() ? renameNoReplace(temporaryName_, target) : linkAs(target);
   if (!placed) fail(target, "无法写入", EEXIST);
   File kept(std::move(file_));
   kept.path_ = target;
-  sealed();
+  sealed(durable);
   return kept;
 }
 
@@ -332,7 +332,7 @@ HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
                                 "），无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
     fail(path, "无法创建", err);
   }
-  File file = made.placeNoReplace(path);
+  File file = made.placeNoReplace(path, false);  // the working database is scratch
   const FileIdentity identity = file.identity();
   return HeldFile(std::move(file), identity);
 }

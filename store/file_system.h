@@ -108,8 +108,9 @@ class TemporaryFile {
   // free: an existing target is an error and is left exactly as it was. The
   // folder is flushed too, so the name survives a crash.
   void commitNoReplace(const std::string& target);
-  // The same, handing back the file still open under its new name.
-  File placeNoReplace(const std::string& target);
+  // The same, handing back the file still open under its new name; a scratch
+  // file that need not outlive a crash skips the two flushes (durable false).
+  File placeNoReplace(const std::string& target, bool durable = true);
   // Flushes to disk, then replaces the target in one step: readers see either
   // the whole old file or the whole new one.
   void commitReplace(const std::string& target);
@@ -117,7 +118,7 @@ class TemporaryFile {
  private:
   // Links the unnamed file in under name; false when name exists.
   bool linkAs(const std::string& name);
-  void sealed();
+  void sealed(bool durable = true);
 
   File file_;
   std::string folder_;
