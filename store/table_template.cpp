@@ -9,6 +9,7 @@
 #include "dbase_writer.h"
 #include "error.h"
 #include "field_fit.h"
+#include "field_layout.h"
 #include "file_system.h"
 #include "layout_notes.h"
 #include "memo_file.h"
@@ -86,18 +87,6 @@ class FittingPass {
   std::string bytes_, problem_;
 };
 
-void checkFileSizes(const dbase::TemplateLayout& layout, std::int64_t records, std::int64_t memoBlocks,
-                    const std::string& dbfPath) {
-  const std::int64_t dbfBytes =
-      dbase::tableFileLength(layout.fields.size(), records, dbase::recordLength(layout.fields));
-  if (dbfBytes >= dbase::kMaxFileBytes)
-    throw FileError(dbfPath, "输出将有 " + std::to_string(dbfBytes) + " 字节，达到了 dBASE 文件 2 GiB（" +
-                                 std::to_string(dbase::kMaxFileBytes) + " 字节）的上限");
-  if (dbase::memoFileLength(memoBlocks) >= dbase::kMaxFileBytes)
-    throw FileError(dbfPath, "备注文件将有 " + std::to_string(dbase::memoFileLength(memoBlocks)) +
-                                 " 字节，达到了 2 GiB（" + std::to_string(dbase::kMaxFileBytes) + " 字节）的上限");
-}
-
 }  // namespace
 
 TableTemplate TableTemplate::read(const std::string& path) {
@@ -166,7 +155,7 @@ TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateCo
         "第 " + std::to_string(fourByte.line) + " 行第 " + std::to_string(fourByte.column + 1) + " 列",
         fields[fourByte.column].column, fourByte.value, fourByte.count));
   if (misfit) outcome.misfit = misfit->what();
-  checkFileSizes(layout, records, memoBlocks, dbfPath);
+  dbase::checkFileSizes(fields, records, memoBlocks, dbfPath);
   if (request.writeNothing) return outcome;
 
   // Second pass: the same values, now into their places.

@@ -78,22 +78,14 @@ void fitRecordLength(std::vector<FieldDescriptor>& fields, const std::string& fi
   }
 }
 
-void checkFileSizes(const std::vector<ColumnSurvey>& surveys, const std::vector<FieldDescriptor>& fields,
-                    std::int64_t records, const std::string& file) {
-  std::int64_t dbfBytes = tableFileLength(fields.size(), records, recordLength(fields));
-  if (dbfBytes >= kMaxFileBytes)
-    throw FileError(file, "输出将有 " + std::to_string(dbfBytes) + " 字节，达到了 dBASE 文件 2 GiB（" +
-                         std::to_string(kMaxFileBytes) + " 字节）的上限");
+// The memo field whose values take the most blocks, for the message of a .dbt that grows too large.
+std::string largestMemo(const std::vector<ColumnSurvey>& surveys, const std::vector<FieldDescriptor>& fields) {
   std::size_t largest = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].type != FieldType::Memo) continue;
     if (surveys[i].memoBlocks > surveys[largest].memoBlocks || fields[largest].type != FieldType::Memo) largest = i;
   }
-  const std::int64_t dbtBytes = memoFileLength(memoBlocksOf(surveys, fields));
-  if (dbtBytes >= kMaxFileBytes)
-    throw FileError(file, "备注文件将有 " + std::to_string(dbtBytes) + " 字节，达到了 2 GiB（" +
-                         std::to_string(kMaxFileBytes) + " 字节）的上限（最大的备注字段是“" +
-                         fields[largest].column + "”）");
+  return fields[largest].column;
 }
 
 }  // namespace
@@ -111,8 +103,22 @@ std::vector<FieldDescriptor> decideFields(const std::vector<ColumnSurvey>& surve
     decideField(fields[i], surveys[i]);
   }
   fitRecordLength(fields, file);
-  checkFileSizes(surveys, fields, records, file);
+  const std::int64_t memoBlocks = memoBlocksOf(surveys, fields);
+  checkFileSizes(fields, records, memoBlocks, file, memoBlocks > 0 ? largestMemo(surveys, fields) : std::string());
   return fields;
+}
+
+void checkFileSizes(const std::vector<FieldDescriptor>& fields, std::int64_t records, std::int64_t memoBlocks,
+                    const std::string& file, std::string_view largestMemo) {
+  const std::int64_t dbfBytes = tableFileLength(fields.size(), records, recordLength(fields));
+  if (dbfBytes >= kMaxFileBytes)
+    throw FileError(file, "输出将有 " + std::to_string(dbfBytes) + " 字节，达到了 dBASE 文件 2 GiB（" +
+                              std::to_string(kMaxFileBytes) + " 字节）的上限");
+  const std::int64_t dbtBytes = memoFileLength(memoBlocks);
+  if (dbtBytes >= kMaxFileBytes)
+    throw FileError(file, "备注文件将有 " + std::to_string(dbtBytes) + " 字节，达到了 2 GiB（" +
+                              std::to_string(kMaxFileBytes) + " 字节）的上限" +
+                              (largestMemo.empty() ? std::string() : "（最大的备注字段是“" + std::string(largestMemo) + "”）"));
 }
 
 int recordLength(const std::vector<FieldDescriptor>& fields) noexcept {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "column_survey.h"
@@ -34,6 +35,11 @@ std::vector<FieldDescriptor> decideFields(const std::vector<ColumnSurvey>& surve
                                           const std::vector<std::string>& columns,
                                           const std::vector<std::string>& names, std::int64_t records,
                                           const std::string& file);
+
+// Refuses a table whose .dbf or .dbt would reach dBASE's 2 GiB limit, naming
+// the file and, when given, the memo field that grows the .dbt most.
+void checkFileSizes(const std::vector<FieldDescriptor>& fields, std::int64_t records, std::int64_t memoBlocks,
+                    const std::string& file, std::string_view largestMemo = {});
 
 // 1 + the sum of the widths.
 int recordLength(const std::vector<FieldDescriptor>& fields) noexcept;
