@@ -7,6 +7,7 @@
 #include "column_names.h"
 #include "error.h"
 #include "file_system.h"
+#include "utf8.h"
 #include "worker_threads.h"
 
 namespace store::text {
@@ -83,6 +84,35 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
   return part;
 }
 
+// Whether every byte of the file is part of a well-formed UTF-8 character (NUL
+// included: the decoder refuses it in any encoding, with its own message).
+bool wholeFileIsUtf8(fs::File& file) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> bytes(kBlock + 4);
+  std::size_t kept = 0;
+  std::int64_t at = 0;
+  for (;;) {
+    const std::size_t n = file.readAt(bytes.data() + kept, kBlock, at);
+    at += static_cast<std::int64_t>(n);
+    const std::size_t size = kept + n;
+    std::size_t i = 0;
+    char32_t c = 0;
+    while (i < size) {
+      const std::size_t from = i;
+      const Utf8Step step = nextUtf8(bytes.data(), size, i, c);
+      if (step == Utf8Step::Invalid || (step == Utf8Step::Incomplete && n == 0)) return false;
+      if (step == Utf8Step::Incomplete) {
+        i = from;
+        break;
+      }
+    }
+    if (n == 0) return true;
+    kept = size - i;
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(size),
+              bytes.begin());
+  }
+}
+
 Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, const std::string& path,
               std::size_t maxFields, const std::function<void(std::int64_t)>& bytesRead,
               const ObserverMaker& observe, std::int64_t partBytes) {
@@ -101,6 +131,17 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
   runTasksOn(workersFor(static_cast<std::int64_t>(ranges.size()), 1), tasks, [&] {
     if (bytesRead) bytesRead(bytesDone.load());
   });
+
+  // Read on trial, the file is UTF-8 only if all of it is: a part that
+  // stopped at an error may not have reached the byte that says otherwise.
+  if (charset.kind == Charset::Kind::Detect) {
+    bool stopped = false;
+    for (const PartScan& part : found) {
+      if (part.notUtf8) throw NotUtf8();
+      stopped = stopped || part.error;
+    }
+    if (stopped && !wholeFileIsUtf8(file)) throw NotUtf8();
+  }
 
   // Then in file order: a part whose start the one before shows to be inside
   // a quoted field (or before the header) is joined to that one, read again.

@@ -144,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Col3=pay Double Width 7\n"},
         RouteCase{"tab_delimited_with_header", "a\tb\n1\t2\n", "[t.txt]\nFormat=TabDelimited\nColNameHeader=True\n"},
         RouteCase{"unclosed_quote", "a,1\n\"b,2\nc,3\n", {}, true},
+        // A file without a mark is UTF-8 only if all of it is: the misfit at its start must name
+        // the value as GB18030 reads it, however the file is cut.
+        RouteCase{"misfit_before_bytes_that_are_not_utf8",
+                  "\xEF\xAB\xBF" "b\nc\",4 xz\nc\",4 xz\nc` -\xC6  \n",
+                  "[t.txt]\nCol1=a Double\nCol2=b DateTime\nCol3=c Memo\nCol4=d Bit\n", true},
         RouteCase{"not_text", std::string("a,1\n\0,2\n", 8), {}, true}),
     [](const testing::TestParamInfo<RouteCase>& param) { return std::string(param.param.name); });
 
