@@ -100,7 +100,8 @@ TextDecoder::TextDecoder(fs::File& file, const Charset& charset, ByteRange range
       at_(range.begin),
       charset_(charset),
       blockBytes_(std::max<std::size_t>(blockBytes, kMinBlockBytes)),
-      raw_(new char[blockBytes_]) {
+      raw_(new char[blockBytes_]),
+      rawOffset_(range.begin) {
   if (range_.end >= 0 && range_.end >= file_.size()) range_.end = -1;
 }
 
@@ -164,6 +165,7 @@ std::size_t TextDecoder::fill(std::size_t keep) {
   heldEndMark_ = false;
   const std::size_t carried = keep + (held ? 1 : 0);
   if (carried && rawBegin_) std::memmove(raw_.get(), raw_.get() + rawBegin_, carried);
+  rawOffset_ += static_cast<std::int64_t>(rawBegin_);
   rawBegin_ = 0;
   rawEnd_ = carried;
   if (eof_) return 0;
@@ -190,6 +192,14 @@ std::size_t TextDecoder::fill(std::size_t keep) {
     --rawEnd_;
   }
   return n;
+}
+
+// Up to `count` bytes from raw_[rawPosition] on, read from the file itself:
+// what an error shows must not depend on where a block or a part ends.
+std::string TextDecoder::fileBytesAt(std::size_t rawPosition, std::size_t count) {
+  std::string bytes(count, '\0');
+  bytes.resize(file_.readAt(bytes.data(), count, rawOffset_ + static_cast<std::int64_t>(rawPosition)));
+  return bytes;
 }
 
 void TextDecoder::start() {
@@ -245,8 +255,17 @@ std::string_view TextDecoder::nextGb18030() {
     rawBegin_ = consumed;
     using Stop = Gb18030ToUtf8::Stop;
     if (stop == Stop::Invalid || (stop == Stop::NeedMore && eof_)) {
-      const std::string bad = stop == Stop::Invalid ? gb18030_->badBytes()
-                                                    : std::string(raw_.get() + consumed, rawEnd_ - consumed);
+      std::string bad = stop == Stop::Invalid ? gb18030_->badBytes() : fileBytesAt(consumed, 4);
+      if (stop == Stop::NeedMore) {
+        // Cut short at the end of this decoder's range: the file may go on, and
+        // the character's bytes are judged as a reader of the whole file would.
+        Gb18030ToUtf8 whole;
+        std::size_t wholeConsumed = 0, wholeProduced = 0;
+        char scratch[4 * Gb18030ToUtf8::kMaxGrowth];
+        if (whole.decode(reinterpret_cast<const unsigned char*>(bad.data()), bad.size(), scratch, wholeConsumed,
+                         wholeProduced) == Stop::Invalid && wholeConsumed == 0)
+          bad = whole.badBytes();
+      }
       pendingFault_ = "含有无法按 GB18030 解码的字节 " + hexBytes(bad.data(), bad.size());
     } else if (stop == Stop::Nul) {
       pendingFault_ = kNulProblem;
@@ -265,8 +284,9 @@ std::string_view TextDecoder::nextUtf8() {
     if (scan == Scan::Incomplete && eof_) scan = Scan::Invalid;
     if (scan == Scan::Invalid) {
       if (onTrial_) throw NotUtf8();
+      const std::string shown = fileBytesAt(valid, 4);
       pendingFault_ = "不是有效的 UTF-8 文本（字节 " +
-                      hexBytes(raw_.get() + valid, std::min<std::size_t>(rawEnd_ - valid, 4)) + "）";
+                      hexBytes(shown.data(), shown.size()) + "）";
     } else if (scan == Scan::Nul) {
       pendingFault_ = kNulProblem;
     }

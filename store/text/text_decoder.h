@@ -93,6 +93,7 @@ class TextDecoder {
   std::string_view nextConverted();
   std::string_view nextGb18030();
   std::size_t fill(std::size_t keep);
+  std::string fileBytesAt(std::size_t rawPosition, std::size_t count);
   static constexpr std::size_t kMinBlockBytes = 4;  // a whole character fits
 
   fs::File& file_;
@@ -111,6 +112,7 @@ class TextDecoder {
   std::unique_ptr<char[]> raw_;    // bytes read: [rawBegin_, rawEnd_) not yet decoded
   std::size_t rawBegin_ = 0;
   std::size_t rawEnd_ = 0;
+  std::int64_t rawOffset_;         // file offset of raw_[0]
   std::unique_ptr<char16_t[]> units_;  // UTF-16 from the converter
   std::unique_ptr<char[]> out_;        // UTF-8 handed out
   char16_t highSurrogate_ = 0;         // first half of a pair cut by a block end

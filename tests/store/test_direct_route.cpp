@@ -149,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"misfit_before_bytes_that_are_not_utf8",
                   "\xEF\xAB\xBF" "b\nc\",4 xz\nc\",4 xz\nc` -\xC6  \n",
                   "[t.txt]\nCol1=a Double\nCol2=b DateTime\nCol3=c Memo\nCol4=d Bit\n", true},
+        // A four-byte GB18030 character cut by a line feed: the bytes the error shows are the
+        // file's, not only those before the end of a part.
+        RouteCase{"gb18030_character_cut_by_a_line_feed", "\x03\xA2\xA2\xA2\xA2\xA2" "5\n+b\nc\"\xA2\xA2", {}, true},
         RouteCase{"not_text", std::string("a,1\n\0,2\n", 8), {}, true}),
     [](const testing::TestParamInfo<RouteCase>& param) { return std::string(param.param.name); });
 
