@@ -50,10 +50,11 @@ struct Outcome {
   std::string error, dbf, dbt;
 };
 
-// What a route left in `out`, which is emptied for the next input.
+// What a route left in `out`, which is emptied for the next route. Both routes
+// write into the same folder, so their messages can be compared as they stand:
+// a value in the file may spell a folder's name too.
 Outcome collect(const std::string& out, std::string error) {
   Outcome o;
-  for (std::size_t at; (at = error.find(out)) != std::string::npos;) error.replace(at, out.size(), "<out>/");
   o.error = std::move(error);
   if (std::filesystem::exists(out + "t.dbf")) {
     o.dbf = slurp(out + "t.dbf");
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   const std::string root = fuzzing::scratchFolder();
-  const std::string source = root + "src/", working = root + "work/", viaOut = root + "a/", directOut = root + "b/";
-  for (const std::string& folder : {source, working, viaOut, directOut}) std::filesystem::create_directories(folder);
+  const std::string source = root + "src/", working = root + "work/", out = root + "out/";
+  for (const std::string& folder : {source, working, out}) std::filesystem::create_directories(folder);
   write(source + "t.txt", text);
   std::filesystem::remove(source + "Schema.ini");
   if (!schema.empty()) write(source + "Schema.ini", schema);
@@ -87,20 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Connection connection;
     connection.setConnectionString(workingConnectionString(working));
     connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + source + "].t.txt");
-    connection.execute("select * into t in '" + viaOut + "' 'DBASE IV;' from t");
+    connection.execute("select * into t in '" + out + "' 'DBASE IV;' from t");
   } catch (const Error& e) {
     viaError = e.what();
   }
   std::filesystem::remove(working + "zb.mdb");
-  const Outcome via = collect(viaOut, viaError);
+  const Outcome via = collect(out, viaError);
 
   std::string directError;
   try {
-    convert::convertTextFile(ConversionRequest{source, "t.txt", directOut, "t", false}, {}, partBytes);
+    convert::convertTextFile(ConversionRequest{source, "t.txt", out, "t", false}, {}, partBytes);
   } catch (const Error& e) {
     directError = e.what();
   }
-  const Outcome direct = collect(directOut, directError);
+  const Outcome direct = collect(out, directError);
 
   require(via.error == direct.error);
   require(via.dbf == direct.dbf);
