@@ -33,8 +33,11 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # build_tree DIR [cmake options...]
+# Line tables (-g1) name the file and line in every backtrace and sanitizer
+# report at a fraction of the compile time that full debug information costs.
 build_tree() {
   local dir=$1; shift
-  cmake -S "$top" -B "$top/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$top" -B "$top/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
   cmake --build "$top/$dir" -j "$jobs"
 }
