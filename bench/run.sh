@@ -47,14 +47,16 @@ cli=$build/bin/txt2dbf-cli
 
 mkdir -p "$corpus" "$out"
 rm -rf "${out:?}"/*
-for rows in "${sizes[@]}"; do
-  src=$corpus/c$rows.txt
+# make_corpus ROWS: the GBK corpus of that many rows, made once and kept.
+make_corpus() {
+  local src=$corpus/c$1.txt
   if [ ! -s "$src" ]; then
     echo "== 生成语料：$src"
-    /usr/bin/python3 "$gen" "$rows" "$src.part" --encoding gbk
+    /usr/bin/python3 "$gen" "$1" "$src.part" --encoding gbk
     mv "$src.part" "$src"
   fi
-done
+}
+for rows in "${sizes[@]}"; do make_corpus "$rows"; done
 
 # peak_kb COMMAND: the largest resident set of the command and its children, in KiB.
 peak_kb() {
@@ -96,14 +98,7 @@ paired() {
 
 target=${TXT2DBF_BENCH_TARGET_ROWS:-1000000}
 memory_rows=(${TXT2DBF_BENCH_MEMORY_ROWS:-100000 1000000 5000000})
-for rows in "$target" "${memory_rows[@]}"; do
-  src=$corpus/c$rows.txt
-  if [ ! -s "$src" ]; then
-    echo "== 生成语料：$src"
-    /usr/bin/python3 "$gen" "$rows" "$src.part" --encoding gbk
-    mv "$src.part" "$src"
-  fi
-done
+for rows in "$target" "${memory_rows[@]}"; do make_corpus "$rows"; done
 pairs=$out/pairs
 mkdir -p "$pairs"
 src=$corpus/c$target.txt
