@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -29,15 +30,17 @@ struct KillCase {
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
-// Enough for the export to report its progress (every 100 ms) several times
-// while it writes, also on a fast machine: wide records, or memos.
-constexpr int kRecords = 40000;
+// The export reports its progress every 100 ms, so a kill while it writes
+// needs an export that lasts longer than that: wide records, or memos, and
+// more of them on a machine fast enough to write them all sooner.
+constexpr int kFirstRecords = 40000;
+constexpr int kMostRecords = 40000 * 64;
 
-std::string source(bool memo) {
+std::string source(bool memo, int records) {
   std::string text;
   const std::string wide = ",中华人民共和国财政部国家税务总局工资代发明细";
   const std::string longText(300, 'x');
-  for (int i = 1; i <= kRecords; ++i) {
+  for (int i = 1; i <= records; ++i) {
     text += "00" + std::to_string(i) + ",张三," + std::to_string(i % 997) + ".25";
     for (int c = 0; c < 6; ++c) text += wide;
     if (memo) text += "," + longText;
@@ -90,17 +93,26 @@ class KilledExport : public testing::TestWithParam<KillCase> {};
 TEST_P(KilledExport, LeavesTheFolderAsItWas) {
   const KillCase& c = GetParam();
   TempDir program, data;
-  data.write("list.txt", source(c.memo));
   data.write("other.dbf", "a table of the user's own");
-  const std::set<std::string> before = namesIn(data.folder());
+  std::set<std::string> before = namesIn(data.folder());
+  before.insert("list.txt");
 
-  ASSERT_TRUE(killMidExport(program, data, c.written)) << "the export never reached the point of the kill";
+  int records = kFirstRecords;
+  for (;; records *= 4) {
+    data.write("list.txt", source(c.memo, records));
+    if (killMidExport(program, data, c.written)) break;
+    ASSERT_LT(records, kMostRecords) << "the export never reached the point of the kill";
+    // It ended on its own, too soon: again from the start, with more records.
+    for (const char* name : {"list.dbf", "list.dbt"}) std::filesystem::remove(data.file(name));
+    std::filesystem::remove_all(program.path());
+    std::filesystem::create_directory(program.path());
+  }
   EXPECT_EQ(namesIn(data.folder()), before);
   EXPECT_EQ(readFile(data.file("other.dbf")), "a table of the user's own");
 
   // Nothing the killed export did hinders the next one, here from the
   // working database the killed run left.
-  EXPECT_EQ(exportFrom(program.folder(), "list", data.folder()), kRecords);
+  EXPECT_EQ(exportFrom(program.folder(), "list", data.folder()), records);
   std::set<std::string> after = before;
   after.insert("list.dbf");
   if (c.memo) after.insert("list.dbt");
