@@ -125,11 +125,18 @@ def main():
               "ours / peer per pair, median and min–max over the pairs.\n")
         print("| what | pairs | ratio median | ratio min–max | ours median (s) | target | verdict |")
         print("|---|---:|---:|---:|---:|---|---|")
-        table = [("direct route / cp, all CPUs", "direct_cp", TARGET_CP_RATIO, f"≤ {TARGET_CP_RATIO:g}× cp"),
-                 ("direct route / cp, `taskset -c 0,1`", "direct_cp_2cpu", TARGET_CP_RATIO_2CPU,
+        eight, two = "all CPUs", "`taskset -c 0,1`"
+        cpus_file = os.path.join(pair_dir, "cpus")
+        if os.path.exists(cpus_file):
+            with open(cpus_file) as f:
+                fields = f.read().split()
+            count, two = fields[0], f"2 CPUs (`taskset -c {fields[-1]}`)"
+            eight = f"8 of {count} CPUs (`taskset -c {fields[1]}`)" if len(fields) == 3 else f"all {count} CPUs"
+        table = [(f"direct route / cp, {eight}", "direct_cp", TARGET_CP_RATIO, f"≤ {TARGET_CP_RATIO:g}× cp"),
+                 (f"direct route / cp, {two}", "direct_cp_2cpu", TARGET_CP_RATIO_2CPU,
                   f"≤ {TARGET_CP_RATIO_2CPU:g}× cp"),
-                 ("direct route / ogr2ogr", "direct_ogr", TARGET_OGR_RATIO, f"≤ {TARGET_OGR_RATIO}× ogr2ogr"),
-                 ("window's route (import + export) / cp", "via_cp", None, f"≤ {TARGET_WINDOW_SECONDS} s")]
+                 (f"direct route / ogr2ogr, {eight}", "direct_ogr", TARGET_OGR_RATIO, f"≤ {TARGET_OGR_RATIO}× ogr2ogr"),
+                 (f"window's route (import + export) / cp, {eight}", "via_cp", None, f"≤ {TARGET_WINDOW_SECONDS} s")]
         for label, name, limit, target in table:
             path = os.path.join(pair_dir, name)
             if not os.path.exists(path):

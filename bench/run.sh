@@ -16,9 +16,10 @@
 # Paired runs: each pair is one hyperfine call that times the converter and
 # its peer once, one right after the other, so the ratio of a pair is taken
 # under the same load; the report gives the median ratio and its min-max.
-# Pairs: the direct route against cp and ogr2ogr on all CPUs and against cp
-# under `taskset -c 0,1`; the window's route (--via-working-database: the
-# same import and export the window runs) against cp.
+# Pairs: the direct route against cp and ogr2ogr on 8 CPUs (all of them on a
+# machine with no more) and against cp on 2; the window's route
+# (--via-working-database: the same import and export the window runs)
+# against cp on 8 CPUs.
 # Then the Google Benchmark microbenchmarks of the record reader and writer.
 set -euo pipefail
 
@@ -107,12 +108,25 @@ direct="'$cli' -q --force -o '$s' '$src'"
 via="'$cli' -q --force --via-working-database -o '$s' '$src'"
 copy="cp '$src' '$s/copy.txt'"
 ogr="iconv -f GB18030 -t UTF-8 '$src' > '$s/c.csv' && ogr2ogr -f 'ESRI Shapefile' -oo HEADERS=NO -oo AUTODETECT_TYPE=YES -oo AUTODETECT_WIDTH=YES -lco ENCODING=CP936 '$s/c.dbf' '$s/c.csv' 2>/dev/null"
+# The targets are set for 8 CPUs and for 2: on a larger machine the 8-CPU
+# pairs run on the first 8 CPUs this process may use, so figures from
+# machines of different sizes compare.
+allowed=($(/usr/bin/python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))'))
+if [ ${#allowed[@]} -gt 8 ]; then
+  eight=$(IFS=,; echo "${allowed[*]:0:8}")
+  on8="taskset -c $eight "
+else
+  eight=""
+  on8=""
+fi
+two=$(IFS=,; echo "${allowed[*]:0:2}")
 echo "== $target 行：成对运行"
-paired direct_cp 10 "$direct" "$copy"
-paired direct_cp_2cpu 10 "taskset -c 0,1 $direct" "taskset -c 0,1 $copy"
-paired via_cp 5 "$via" "$copy"
-paired direct_ogr 3 "$direct" "$ogr"
+paired direct_cp 10 "$on8$direct" "$on8$copy"
+paired direct_cp_2cpu 10 "taskset -c $two $direct" "taskset -c $two $copy"
+paired via_cp 5 "$on8$via" "$on8$copy"
+paired direct_ogr 3 "$on8$direct" "$on8$ogr"
 echo "$target" > "$pairs/rows"
+echo "${#allowed[@]} $eight $two" > "$pairs/cpus"
 
 echo "== 峰值内存：${memory_rows[*]} 行"
 : > "$out/memory.txt"
