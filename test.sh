@@ -14,19 +14,15 @@ suite() {
 build_tree build
 suite build -j "$jobs"
 
-# The sanitizer trees are built at -O1: half the compile time of -O2, and the
-# tests run as fast, since the sanitizers' checks dominate their run time.
-sanitized=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTXT2DBF_SANITIZE=ON -DTXT2DBF_BUILD_UI=OFF
-  -DTXT2DBF_BENCH=OFF)
-
-# The engine and its tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-build_tree build-asan "${sanitized[@]}"
+# The engine, the converter and their tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in the clang tree that also holds the libFuzzer
+# targets (sanitized_tree in scripts/setup.sh): one sanitized build for both.
+sanitized_tree
 suite build-asan -L engine -j "$jobs"
 
 # Each libFuzzer target for a bounded time, two at a time (fuzz/run.sh runs them longer).
-build_tree build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTXT2DBF_FUZZ=ON "${sanitized[@]}"
-suite build-fuzz -L fuzz -j 2
-for log in "$top"/build-fuzz/fuzz/work/*/log; do
+suite build-asan -L fuzz -j 2
+for log in "$top"/build-asan/fuzz/work/*/log; do
   echo "fuzz_$(basename "$(dirname "$log")"): $(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') executions"
 done
 

@@ -41,3 +41,12 @@ build_tree() {
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
   cmake --build "$top/$dir" -j "$jobs"
 }
+
+# sanitized_tree: build-asan, built by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer: the engine's tests and the libFuzzer targets in
+# one tree. At -O1: half the compile time of -O2, and the tests run as fast,
+# since the sanitizers' checks dominate their run time.
+sanitized_tree() {
+  build_tree build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DTXT2DBF_SANITIZE=ON -DTXT2DBF_FUZZ=ON -DTXT2DBF_BUILD_UI=OFF -DTXT2DBF_BENCH=OFF
+}
