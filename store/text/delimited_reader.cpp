@@ -1,9 +1,54 @@
 #include "delimited_reader.h"
 
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TXT2DBF_SCAN_SSE2 1
+#endif
+
 #include "error.h"
 #include "text_decoder.h"
 
 namespace store::text {
+namespace {
+
+// Finds the first of three characters, sixteen bytes at a time where the
+// machine can: fields are short, and the scan for their end is the reader's
+// innermost loop.
+class StopScan {
+ public:
+  StopScan(char a, char b, char c) noexcept : a_(a), b_(b), c_(c) {
+#ifdef TXT2DBF_SCAN_SSE2
+    va_ = _mm_set1_epi8(a);
+    vb_ = _mm_set1_epi8(b);
+    vc_ = _mm_set1_epi8(c);
+#endif
+  }
+  // The first stop in [p, end), or end.
+  const char* find(const char* p, const char* end) const noexcept {
+#ifdef TXT2DBF_SCAN_SSE2
+    for (; end - p >= 16; p += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va_), _mm_cmpeq_epi8(x, vb_)),
+                                       _mm_cmpeq_epi8(x, vc_));
+      const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (bits) return p + std::countr_zero(bits);
+    }
+#endif
+    while (p < end && *p != a_ && *p != b_ && *p != c_) ++p;
+    return p;
+  }
+
+ private:
+  char a_, b_, c_;
+#ifdef TXT2DBF_SCAN_SSE2
+  __m128i va_, vb_, vc_;
+#endif
+};
+
+}  // namespace
 
 DelimitedReader::DelimitedReader(TextDecoder& decoder, const Dialect& dialect, std::string fileName,
                                  std::size_t maxFields, std::int64_t firstLine)
@@ -12,13 +57,7 @@ DelimitedReader::DelimitedReader(TextDecoder& decoder, const Dialect& dialect, s
       maxFields_(maxFields),
       delimiter_(dialect.delimiter),
       quote_(dialect.quote ? static_cast<unsigned char>(*dialect.quote) : -1),
-      line_(firstLine) {
-  for (unsigned char c : {static_cast<unsigned char>(delimiter_), static_cast<unsigned char>('\r'),
-                          static_cast<unsigned char>('\n')})
-    stopUnquoted_[c] = true;
-  stopQuoted_[static_cast<unsigned char>('\r')] = stopQuoted_[static_cast<unsigned char>('\n')] = true;
-  if (quote_ >= 0) stopQuoted_[quote_] = true;
-}
+      line_(firstLine) {}
 
 void DelimitedReader::fail(const std::string& problem, std::int64_t line, std::int64_t column) const {
   throw FileError(fileName_, problem, line, column);
@@ -29,55 +68,101 @@ bool DelimitedReader::refill() {
   try {
     block_ = decoder_.next();
   } catch (const DecodeFault& fault) {
-    fail(fault.what(), line_, static_cast<std::int64_t>(spans_.size() + 1));
+    fail(fault.what(), line_, static_cast<std::int64_t>(views_.size() + 1));
   }
   atEnd_ = block_.empty();
   return !atEnd_;
 }
 
-void DelimitedReader::endField() {
-  if (spans_.size() >= maxFields_)
-    fail("一条记录的字段超过了 " + std::to_string(maxFields_) + " 个", record_.line);
-  spans_.push_back({fieldBegin_, buffer_.size(), fieldQuoted_});
+void DelimitedReader::tooManyFields() const {
+  fail("一条记录的字段超过了 " + std::to_string(maxFields_) + " 个", record_.line);
+}
+
+void DelimitedReader::endCopiedField(const char* textEnd) {
+  if (textEnd != run_) copyRun(textEnd);
+  copied_.push_back({views_.size(), fieldBegin_, buffer_.size()});
+  views_.push_back({{}, fieldQuoted_});
   fieldBegin_ = buffer_.size();
+  copying_ = false;
+}
+
+inline void DelimitedReader::endField(const char* textEnd) {
+  if (views_.size() >= maxFields_) tooManyFields();
+  if (copying_)
+    endCopiedField(textEnd);
+  else
+    views_.push_back({std::string_view(run_, static_cast<std::size_t>(textEnd - run_)), fieldQuoted_});
   fieldQuoted_ = false;
+}
+
+inline bool DelimitedReader::stopEndsRecord(const char*& p, const char* end) {
+  const char stop = *p++;
+  if (stop == delimiter_) {
+    breaks_.other();
+    return false;
+  }
+  if (breaks_.ended(stop)) ++line_;
+  block_ = std::string_view(p, static_cast<std::size_t>(end - p));
+  return true;
+}
+
+void DelimitedReader::keepRecordText(const char* end) {
+  if (state_ != State::FieldStart) copyRun(state_ == State::QuoteInQuoted ? closeAt_ : end);
+  // The finished fields' texts go before the current one's, which goes on.
+  const std::size_t partial = buffer_.size() - fieldBegin_;
+  std::size_t at = fieldBegin_;
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    const std::string_view text = views_[i].text;
+    if (!text.data()) continue;  // already copied
+    buffer_.append(text);
+    copied_.push_back({i, at, at + text.size()});
+    at += text.size();
+    views_[i].text = {};
+  }
+  std::rotate(buffer_.begin() + static_cast<std::ptrdiff_t>(fieldBegin_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(fieldBegin_ + partial), buffer_.end());
+  fieldBegin_ = at;
+  run_ = closeAt_ = nullptr;
+}
+
+bool DelimitedReader::finish() {
+  for (const Copied& c : copied_) views_[c.field].text = std::string_view(buffer_).substr(c.begin, c.end - c.begin);
+  record_.fields = views_;
+  return true;
 }
 
 bool DelimitedReader::next() {
   buffer_.clear();
-  spans_.clear();
+  copied_.clear();
+  views_.clear();
   state_ = State::FieldStart;
   fieldQuoted_ = false;
+  copying_ = false;
   fieldBegin_ = 0;
   bool inRecord = false;
-
-  auto finish = [&] {
-    views_.clear();
-    for (const FieldSpan& s : spans_)
-      views_.push_back({std::string_view(buffer_).substr(s.begin, s.end - s.begin), s.quoted});
-    record_.fields = views_;
-    return true;
-  };
+  const StopScan unquoted(delimiter_, '\r', '\n');
+  const StopScan quoted(static_cast<char>(quote_), '\r', '\n');
 
   for (;;) {
     if (block_.empty() && !refill()) break;
     const char* p = block_.data();
     const char* const end = p + block_.size();
+    run_ = closeAt_ = p;  // where a field the last block cut goes on
     while (p < end) {
-      const auto c = static_cast<unsigned char>(*p);
       switch (state_) {
-        case State::FieldStart:
+        case State::FieldStart: {
+          const char c = *p;
           if (!inRecord) {
-            if (isLineBreak(static_cast<char>(c))) {  // a line with no character: skipped
-              if (breaks_.ended(static_cast<char>(c))) ++line_;
+            if (isLineBreak(c)) {  // a line with no character: skipped
+              if (breaks_.ended(c)) ++line_;
               ++p;
               continue;
             }
             inRecord = true;
             record_.line = line_;
           }
-          fieldLine_ = line_;
-          if (static_cast<int>(c) == quote_) {
+          if (static_cast<unsigned char>(c) == quote_) {
+            fieldLine_ = line_;
             state_ = State::Quoted;
             fieldQuoted_ = true;
             breaks_.other();
@@ -85,48 +170,63 @@ bool DelimitedReader::next() {
           } else {
             state_ = State::Unquoted;
           }
+          run_ = p;
           break;
-
-        case State::Unquoted: {
-          takeRun(p, end, stopUnquoted_);
-          if (p == end) break;
-          const char stop = *p++;
-          endField();
-          if (stop == delimiter_) {
-            state_ = State::FieldStart;
-            breaks_.other();
-            break;
-          }
-          if (breaks_.ended(stop)) ++line_;
-          block_ = std::string_view(p, static_cast<std::size_t>(end - p));
-          return finish();
         }
+
+        case State::Unquoted:
+          // Most fields are unquoted: they are read here one after another.
+          for (;;) {
+            const char* stop = unquoted.find(p, end);
+            if (stop != p) breaks_.other();
+            p = stop;
+            if (p == end) break;
+            endField(p);
+            if (stopEndsRecord(p, end)) return finish();
+            if (p == end || static_cast<unsigned char>(*p) == quote_) {
+              state_ = State::FieldStart;
+              break;
+            }
+            run_ = p;
+          }
+          break;
 
         case State::Quoted: {
-          takeRun(p, end, stopQuoted_);
+          const char* stop = quoted.find(p, end);
+          if (stop != p) breaks_.other();
+          p = stop;
           if (p == end) break;
-          const char stop = *p++;
-          if (static_cast<unsigned char>(stop) == quote_) {
+          const char c = *p++;
+          if (static_cast<unsigned char>(c) == quote_) {
+            closeAt_ = p - 1;
             state_ = State::QuoteInQuoted;
             breaks_.other();
-          } else {  // a line break kept inside the field
-            buffer_ += stop;
-            if (breaks_.ended(stop)) ++line_;
+          } else if (breaks_.ended(c)) {  // a line break kept inside the field
+            ++line_;
           }
           break;
         }
 
-        case State::QuoteInQuoted:
-          if (static_cast<int>(c) == quote_) {
-            buffer_ += static_cast<char>(c);
+        case State::QuoteInQuoted: {
+          const char c = *p;
+          if (static_cast<unsigned char>(c) == quote_) {  // doubled: the second one stays in the text
+            copyRun(closeAt_);
+            run_ = p++;
             state_ = State::Quoted;
-            ++p;
-          } else {
-            state_ = State::Unquoted;  // text after the closing quote is kept as written
+          } else if (c == delimiter_ || isLineBreak(c)) {
+            endField(closeAt_);
+            if (stopEndsRecord(p, end)) return finish();
+            state_ = State::FieldStart;
+          } else {  // text after the closing quote is kept as written
+            copyRun(closeAt_);
+            run_ = p;
+            state_ = State::Unquoted;
           }
           break;
+        }
       }
     }
+    if (inRecord) keepRecordText(end);
     block_ = {};
   }
 
@@ -134,9 +234,9 @@ bool DelimitedReader::next() {
     endedInsideQuotes_ = true;
     return false;
   }
-  if (state_ == State::Quoted) fail("以引号开始的字段直到文件末尾都没有闭合", fieldLine_, static_cast<std::int64_t>(spans_.size() + 1));
+  if (state_ == State::Quoted) fail("以引号开始的字段直到文件末尾都没有闭合", fieldLine_, static_cast<std::int64_t>(views_.size() + 1));
   if (!inRecord) return false;
-  endField();
+  endField(run_);
   return finish();
 }
 

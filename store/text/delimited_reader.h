@@ -44,22 +44,30 @@ class DelimitedReader final : public RecordSource {
 
  private:
   enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-  struct FieldSpan {
-    std::size_t begin;
+  // A field whose text had to be put together in buffer_: a doubled quote,
+  // text after the closing quote, or a block end inside its record.
+  struct Copied {
+    std::size_t field;  // in views_
+    std::size_t begin;  // in buffer_
     std::size_t end;
-    bool quoted;
   };
   bool refill();
-  void endField();
-  // Takes the characters from p up to the next stop (or end) into the field.
-  void takeRun(const char*& p, const char* end, const bool (&stops)[256]) {
-    const char* run = p;
-    while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
-    if (p != run) {
-      buffer_.append(run, static_cast<std::size_t>(p - run));
-      breaks_.other();
-    }
+  bool finish();
+  // The current field ends; its text not yet copied is [run_, textEnd).
+  void endField(const char* textEnd);
+  void endCopiedField(const char* textEnd);
+  [[noreturn]] void tooManyFields() const;
+  // Steps over the delimiter or line break that ended a field: whether it
+  // ended the record too.
+  bool stopEndsRecord(const char*& p, const char* end);
+  // Copies [run_, textEnd) to the end of buffer_, where the field goes on.
+  void copyRun(const char* textEnd) {
+    buffer_.append(run_, static_cast<std::size_t>(textEnd - run_));
+    copying_ = true;
   }
+  // The block ends inside a record: what of the record lies in it goes to
+  // buffer_, since the decoder's next block takes its place.
+  void keepRecordText(const char* end);
   [[noreturn]] void fail(const std::string& problem, std::int64_t line, std::int64_t column = 0) const;
 
   TextDecoder& decoder_;
@@ -67,8 +75,6 @@ class DelimitedReader final : public RecordSource {
   std::size_t maxFields_;
   char delimiter_;
   int quote_;                   // -1 when there is none
-  bool stopUnquoted_[256] = {};  // characters that end a run outside quotes
-  bool stopQuoted_[256] = {};    // ... and inside quotes
   std::string_view block_;      // decoded text not yet read
   bool atEnd_ = false;          // the decoder has no more text
   bool endedInsideQuotes_ = false;
@@ -77,10 +83,17 @@ class DelimitedReader final : public RecordSource {
   std::int64_t fieldLine_ = 0;  // line where the current field began
   State state_ = State::FieldStart;
   bool fieldQuoted_ = false;
+  // A field's text is a view into the decoder's block while it can be: one
+  // run of it, not yet copied, is [run_, the place read to), or up to closeAt_
+  // in QuoteInQuoted. Once copying_, what came before that run is at
+  // buffer_[fieldBegin_, end).
+  const char* run_ = nullptr;
+  const char* closeAt_ = nullptr;  // the quote that may close the field
+  bool copying_ = false;
   std::size_t fieldBegin_ = 0;
-  std::string buffer_;               // the record's field texts, back to back
-  std::vector<FieldSpan> spans_;     // the record's fields in buffer_
-  std::vector<FieldView> views_;     // spans_ as views, built when the record ends
+  std::string buffer_;            // texts of the record's copied fields, back to back
+  std::vector<Copied> copied_;    // ... whose views_ get their text when the record ends
+  std::vector<FieldView> views_;  // the record's fields; a copied one has no text until then
   Record record_;
 };
 

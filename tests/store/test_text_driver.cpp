@@ -244,30 +244,35 @@ TEST(TextDriverFiles, MissingFileIsNamedAndNoTableIsMade) {
   EXPECT_FALSE(sqlite::Database::open(workingDatabasePath(dir.folder())).tableExists("t"));
 }
 
-// The same records whatever the block size, so a CR LF, a doubled quote or a
-// character cut by a block end changes nothing.
+// The same records whatever the block size, so a CR LF, a doubled quote, a
+// quote that may close its field or a character cut by a block end changes
+// nothing; nor does a block end inside a record whose fields are partly read
+// in place and partly put together.
 TEST(RecordReader, BlockEndsChangeNothing) {
   struct Want {
     std::int64_t line;
     std::vector<std::string> fields;
   };
   const std::vector<Want> want{
-      {1, {"1", "张三", ""}}, {2, {"2", "a\"b", "x\r\ny"}}, {5, {"3", "  "}}, {6, {"李四", "a,b\"cd"}}};
-  const std::u16string text = u"1,张三,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r李四,\"a,b\"\"c\"d";
+      {1, {"1", "张三", ""}}, {2, {"2", "a\"b", "x\r\ny"}}, {5, {"3", "  "}}, {6, {"李四", "a,b\"cd"}},
+      {7, {"5", ""}},         {8, {"6", "q"}}};
+  const std::u16string text = u"1,张三,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r李四,\"a,b\"\"c\"d\n5,\n6,\"q\"";
   struct Encoded {
     std::string bytes;
     text::Charset::Kind charset;
   };
   const std::vector<Encoded> files{
-      {"1,\xe5\xbc\xa0\xe4\xb8\x89,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xe6\x9d\x8e\xe5\x9b\x9b,\"a,b\"\"c\"d",
+      {"1,\xe5\xbc\xa0\xe4\xb8\x89,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xe6\x9d\x8e\xe5\x9b\x9b,\"a,b\"\"c\"d\n5,\n6,\"q\"",
        text::Charset::Kind::Detect},
-      {"1,\xd5\xc5\xc8\xfd,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xc0\xee\xcb\xc4,\"a,b\"\"c\"d",
+      {"1,\xd5\xc5\xc8\xfd,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xc0\xee\xcb\xc4,\"a,b\"\"c\"d\n5,\n6,\"q\"",
        text::Charset::Kind::Gb18030},
       {utf16(text, false), text::Charset::Kind::Detect}};
   TempDir dir;
   for (const Encoded& e : files) {
     const std::string path = dir.write("r.txt", e.bytes);
-    for (std::size_t block : {4, 5, 7, 64 * 1024}) {
+    std::vector<std::size_t> blocks{64 * 1024};  // and every place a block end can fall
+    for (std::size_t block = 4; block <= e.bytes.size() + 1; ++block) blocks.push_back(block);
+    for (std::size_t block : blocks) {
       SCOPED_TRACE("block " + std::to_string(block) + ", charset " + std::to_string(static_cast<int>(e.charset)));
       fs::File file = fs::File::openForReading(path);
       text::TextDecoder decoder(file, text::Charset{e.charset, {}}, block);
