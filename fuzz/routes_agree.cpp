@@ -2,6 +2,8 @@
 // database and exported from it, as the window does, and straight from the
 // text to the table, cut into parts of a size the input picks. Both must
 // write the same bytes (the header's date aside) or fail with the same message.
+// So must the window's route whose import reads the file in parts of that
+// size: its export takes the layout the import learned, part by part.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,7 +15,10 @@
 
 #include "engine.h"
 #include "error.h"
+#include "learned_import.h"
 #include "memory_file.h"
+#include "sqlite.h"
+#include "text_driver.h"
 #include "text_to_dbase.h"
 #include "working_store.h"
 
@@ -81,19 +86,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove(source + "Schema.ini");
   if (!schema.empty()) write(source + "Schema.ini", schema);
 
-  std::string viaError;
-  try {
+  // importParts 0: the import as the window's statement runs it.
+  auto throughWorkingDatabase = [&](std::int64_t importParts) {
+    std::string error;
+    try {
+      std::filesystem::remove(working + "zb.mdb");
+      Catalog().create(creationString(working));
+      Connection connection;
+      connection.setConnectionString(workingConnectionString(working));
+      if (importParts == 0) {
+        connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + source + "].t.txt");
+      } else {
+        auto db = sqlite::Database::open(workingDatabasePath(working));
+        text::importFile(db, text::ImportRequest{"t", source, "t.txt", false, importParts}, {}, nullptr,
+                         convert::layoutLearning());
+      }
+      connection.execute("select * into t in '" + out + "' 'DBASE IV;' from t");
+    } catch (const Error& e) {
+      error = e.what();
+    }
     std::filesystem::remove(working + "zb.mdb");
-    Catalog().create(creationString(working));
-    Connection connection;
-    connection.setConnectionString(workingConnectionString(working));
-    connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + source + "].t.txt");
-    connection.execute("select * into t in '" + out + "' 'DBASE IV;' from t");
-  } catch (const Error& e) {
-    viaError = e.what();
-  }
-  std::filesystem::remove(working + "zb.mdb");
-  const Outcome via = collect(out, viaError);
+    return collect(out, error);
+  };
+  const Outcome via = throughWorkingDatabase(0);
+  const Outcome viaParts = throughWorkingDatabase(partBytes);
 
   std::string directError;
   try {
@@ -106,5 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(via.error == direct.error);
   require(via.dbf == direct.dbf);
   require(via.dbt == direct.dbt);
+  require(viaParts.error == via.error);
+  require(viaParts.dbf == via.dbf);
+  require(viaParts.dbt == via.dbt);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include "dbase_driver.h"
 #include "error.h"
 #include "layout_notes.h"
+#include "learned_import.h"
+#include "learned_layout.h"
 #include "file_system.h"
 #include "row_ranges.h"
 #include "sqlite.h"
@@ -33,9 +35,12 @@ void initialiseDatabaseFile(const fs::HeldFile& held) {
 // SQLite keeps every name that begins with "sqlite_" (any case) for itself.
 // Such a table is kept behind a character the name rule never accepts, so it
 // meets no other table's name; statements, the grid and the .dbf file name
-// still see the name itself.
+// still see the name itself. A name that already begins with that character
+// gets one more, so no statement reaches a name the engine keeps for its
+// own tables (a "~" followed by anything else).
 std::string storedName(const std::string& table) {
   constexpr std::string_view kReserved = "sqlite_";
+  if (!table.empty() && table[0] == '~') return "~" + table;
   if (table.size() < kReserved.size()) return table;
   for (std::size_t i = 0; i < kReserved.size(); ++i) {
     char c = table[i];
@@ -103,7 +108,7 @@ std::int64_t Connection::execute(const std::string& statement) {
     if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
     text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
     importedTable_.clear();
-    std::int64_t rows = text::importFile(*db_, request, progress_, &importedNotes_);
+    std::int64_t rows = text::importFile(*db_, request, progress_, &importedNotes_, convert::layoutLearning());
     importedTable_ = import->table;
     return rows;
   }
@@ -157,9 +162,14 @@ void Query::open() {
       names.push_back(fields.back().name);
     }
   }
-  // Counted range by range on several threads: one scan of a million rows
-  // would hold the window up for the better part of a tenth of a second.
-  RowPlan plan = planRowRanges(*db, stored, names, kLeastRowsPerCountThread);
+  // The import counted its table's rows, which have rowids 1 .. rows. Any
+  // other table is counted range by range on several threads: one scan of a
+  // million rows would hold the window up for the better part of a tenth of
+  // a second.
+  const std::string rowid = visibleRowidName(names);
+  const std::optional<std::int64_t> known = dbase::learnedRows(*db, stored, rowid);
+  RowPlan plan =
+      known ? RowPlan{rowid, {}, *known, 1, *known} : planRowRanges(*db, stored, names, kLeastRowsPerCountThread);
   std::int64_t rows = plan.rows;
   std::optional<std::int64_t> first;
   if (plan.rowid.empty()) {

@@ -12,6 +12,7 @@
 #include "file_system.h"
 #include "layout_notes.h"
 #include "layout_survey.h"
+#include "learned_import.h"
 #include "memo_file.h"
 #include "sqlite.h"
 #include "text_driver.h"
@@ -44,19 +45,14 @@ Decisions decide(fs::File& file, const text::TextFormat& format, const std::stri
       },
       [&] { return std::make_unique<LayoutSurvey>(format, path, dbfPath); }, partBytes);
   d.plan = text::planColumns(d.scan);
-  for (const text::ColumnPlan& column : d.plan) {
-    d.columns.push_back(column.name);
-    d.declared.push_back(parseDeclaredType(declaredTypeName(column.type)));
-  }
+  for (const text::ColumnPlan& column : d.plan) d.columns.push_back(column.name);
+  d.declared = declaredTypes(d.plan);
   return d;
 }
 
 // The export's survey, once the target is known to be free: its errors come after that check, as there.
 void survey(Decisions& d) {
-  for (std::size_t k = 0; k < d.scan.parts.size(); ++k) {
-    const auto& observer = static_cast<const LayoutSurvey&>(*d.scan.observers[k]);
-    d.surveyByPart.push_back(observer.surveysFor(d.plan, d.declared, d.scan.parts[k]));
-  }
+  d.surveyByPart = partSurveys(d.scan, d.plan, d.declared);
   d.survey = dbase::mergeParts(d.surveyByPart);
 }
 

@@ -144,11 +144,14 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
       declared.push_back(parseDeclaredType(select.columnDeclaredType(c)));
     }
   }
-  const PassPlan plan = planPasses(db, request.sourceTable, columnNames);
+  // What the import learned spares both the counts and the survey's whole pass.
+  std::optional<LearnedPasses> learned = learnedPasses(db, request.sourceTable, columnNames, declared);
+  const PassPlan plan = learned ? std::move(learned->plan) : planPasses(db, request.sourceTable, columnNames);
 
   Gb18030 gb;
   std::vector<std::string> names = fieldNames(columnNames, gb, dbfPath);
-  const Survey survey = surveyTable(db, plan, declared, dbfPath, progress);
+  const Survey survey =
+      learned ? std::move(learned->survey) : surveyTable(db, plan, declared, dbfPath, progress);
   const std::int64_t records = survey.rows;
   std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
   LayoutReport layout = layoutReport(fields, survey.columns, columnNames, records, gb);

@@ -9,6 +9,7 @@
 #include "dbase_writer.h"
 #include "error.h"
 #include "file_system.h"
+#include "learned_layout.h"
 #include "memo_file.h"
 #include "sqlite.h"
 #include "worker_threads.h"
@@ -109,6 +110,35 @@ PassPlan planPasses(sqlite::Database& db, const std::string& table, const std::v
   // A small table, or one without a visible rowid, is read in one plain pass.
   if (rows.ranges.size() < 2) return PassPlan{table, {}, {RowRange{}}};
   return PassPlan{table, std::move(rows.rowid), std::move(rows.ranges)};
+}
+
+std::optional<LearnedPasses> learnedPasses(const sqlite::Database& db, const std::string& table,
+                                           const std::vector<std::string>& columns,
+                                           const std::vector<ColumnType>& declared) {
+  const std::string rowid = visibleRowidName(columns);
+  std::optional<std::vector<LearnedPart>> parts = learnedLayout(db, table, rowid);
+  if (!parts || parts->empty()) return std::nullopt;
+  LearnedPasses learned;
+  Survey& survey = learned.survey;
+  for (LearnedPart& part : *parts) {
+    if (part.firstRow != survey.rows + 1 || part.columns.size() != declared.size()) return std::nullopt;
+    for (std::size_t c = 0; c < declared.size(); ++c)
+      if (part.columns[c].declared != declared[c]) return std::nullopt;
+    survey.rows += part.rows;
+    survey.rowsByRange.push_back(part.rows);
+    survey.byRange.push_back(std::move(part.columns));
+  }
+  survey.columns = mergeParts(survey.byRange);
+  if (parts->size() < 2) {
+    learned.plan = PassPlan{table, {}, {RowRange{}}};
+    return learned;
+  }
+  learned.plan = PassPlan{table, rowid, {}};
+  for (std::size_t r = 0; r < parts->size(); ++r) {
+    const std::int64_t first = (*parts)[r].firstRow;
+    learned.plan.ranges.push_back(RowRange{first, first + survey.rowsByRange[r] - 1, first});
+  }
+  return learned;
 }
 
 Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,

@@ -6,6 +6,7 @@
 // pass in rowid order would put it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ struct Survey {
   std::vector<std::int64_t> rowsByRange;
   std::int64_t rows = 0;
 };
+
+struct LearnedPasses {
+  PassPlan plan;
+  Survey survey;
+};
+
+// The plan and survey the import learned for the table (learned_layout.h),
+// its parts as the ranges: nullopt when there is none to trust, or when the
+// table's rowids are no longer its rows 1 .. n as the import made them.
+std::optional<LearnedPasses> learnedPasses(const sqlite::Database& db, const std::string& table,
+                                           const std::vector<std::string>& columns,
+                                           const std::vector<ColumnType>& declared);
 
 // The first pass. Errors name the file, the row (its position in the table) and the column.
 Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,

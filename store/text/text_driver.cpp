@@ -136,25 +136,30 @@ Charset eachRecord(const std::string& path, const TextFormat& format, std::size_
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress,
-                        std::vector<std::string>* reasons) {
-  return importFile(db, request, formatFor(request), progress, reasons);
+                        std::vector<std::string>* reasons, const ImportLearning& learning) {
+  return importFile(db, request, formatFor(request), progress, reasons, learning);
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, std::vector<std::string>* reasons) {
+                        const ProgressCallback& progress, std::vector<std::string>* reasons,
+                        const ImportLearning& learning) {
   const std::string path = fs::joinPath(request.folder, request.fileName);
   checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
   const ProgressReporter reporter(progress, file.size());
   const auto maxFields = static_cast<std::size_t>(db.maxColumns());
 
-  const Scan scan =
-      scanFile(file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); });
+  ObserverMaker observe;
+  if (learning.observe) observe = [&] { return learning.observe(format, path); };
+  const Scan scan = scanFile(
+      file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, observe,
+      request.partBytes);
   const std::vector<ColumnPlan> plan = planColumns(scan);
   if (reasons) *reasons = typeReasons(scan, plan.size());
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);
   std::int64_t rows = insertRecords(ImportRun{db, file, format, scan, plan, request.table, path, maxFields, reporter});
+  if (learning.keep) learning.keep(db, request.table, scan, plan);
   transaction.commit();
   return rows;
 }

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine.h"
 #include "record_source.h"
 #include "text_format.h"
+#include "text_scan.h"
 
 namespace store::sqlite {
 class Database;
@@ -21,6 +23,17 @@ struct ImportRequest {
   std::string folder;    // where the file lies (the statement's Database=)
   std::string fileName;  // the file's name in that folder
   bool header = false;   // HDR=Yes: the first record names the columns
+  std::int64_t partBytes = kPartBytes;  // of each part of the first pass (see scanFile)
+};
+
+// What an import may learn besides the table (the export's layout): an
+// observer for each part of the first pass, and a step that keeps what they
+// found, run in the import's transaction once every row is in.
+struct ImportLearning {
+  std::function<std::unique_ptr<PartObserver>(const TextFormat& format, const std::string& path)> observe;
+  std::function<void(sqlite::Database& db, const std::string& table, const Scan& scan,
+                     const std::vector<ColumnPlan>& plan)>
+      keep;
 };
 
 // The file's format: what the Schema.ini beside it says, else the defaults
@@ -45,12 +58,14 @@ Charset eachRecord(const std::string& path, const TextFormat& format, std::size_
 // reasons, when given, gets why each column is text although its values are
 // mostly numbers or dates ("第 1203 行“00123”有前导零"), empty for the others.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request,
-                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr);
+                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr,
+                        const ImportLearning& learning = {});
 
 // The same with the format given. The file is read twice: once to decide
 // the encoding, columns and types from every record, once to insert. Progress
 // counts both: bytesTotal is twice the file's size, rows grow in the second.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr);
+                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr,
+                        const ImportLearning& learning = {});
 
 }  // namespace store::text

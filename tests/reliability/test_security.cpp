@@ -69,7 +69,9 @@ TEST_P(CraftedNames, ConvertExactlyIntoTheFolderOrAreRefused) {
   EXPECT_EQ(after, expected);
 
   auto db = sqlite::Database::open(workingDatabasePath(program));
-  sqlite::Statement tables(db, "SELECT group_concat(name, '|') FROM sqlite_schema");
+  // Besides the table, only what the import learned of its layout, kept for the export.
+  sqlite::Statement tables(db, "SELECT group_concat(name, '|') FROM sqlite_schema WHERE name <> '~learned_layout'"
+                               " AND NOT (type = 'trigger' AND substr(name, 1, 9) = '~learned_')");
   ASSERT_TRUE(tables.step());
   EXPECT_EQ(tables.columnText(0), table);
 }

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "engine.h"
+#include "learned_import.h"
+#include "learned_layout.h"
+#include "sqlite.h"
+#include "text_driver.h"
 #include "error.h"
 #include "temp_dir.h"
 #include "utf16_bytes.h"
@@ -34,7 +38,17 @@ struct Output {
   std::string error;  // with the output folder written as <out>
   std::string dbf;    // the header's date zeroed
   std::string dbt;
+  std::string layout;  // the fields and notes a user reads
+  bool learned = false;  // the export had the import's layout to use
 };
+
+std::string shown(const LayoutReport& layout) {
+  std::string s = std::to_string(layout.records) + " records\n";
+  for (const FieldLine& f : layout.fields)
+    s += f.name + " " + f.type + std::to_string(f.width) + "." + std::to_string(f.decimals) + " " + f.note + "\n";
+  for (const std::string& note : layout.notes) s += note + "\n";
+  return s;
+}
 
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,26 +73,65 @@ Output collect(const std::string& outFolder, const std::string& error) {
 Output throughWorkingDatabase(const TempDir& data, const TempDir& out) {
   TempDir working;
   std::string error;
+  LayoutReport layout;
   try {
     Catalog().create(creationString(working.folder()));
     Connection connection;
     connection.setConnectionString(workingConnectionString(working.folder()));
     connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + data.folder() + "].t.txt");
     connection.execute("select * into t in '" + out.folder() + "' 'DBASE IV;' from t");
+    layout = connection.lastLayout();
   } catch (const Error& e) {
     error = e.what();
   }
-  return collect(out.folder(), error);
+  Output o = collect(out.folder(), error);
+  o.layout = shown(layout);
+  return o;
+}
+
+// The window's route with the import's first pass in parts of partBytes
+// (the Text driver called as the engine calls it), and with what the import
+// learned of the layout thrown away before the export when `forget` is set,
+// so that the export surveys the table itself.
+Output throughWorkingDatabase(const TempDir& data, const TempDir& out, std::int64_t partBytes, bool forget) {
+  TempDir working;
+  std::string error;
+  LayoutReport layout;
+  bool learned = false;
+  try {
+    Catalog().create(creationString(working.folder()));
+    {
+      auto db = sqlite::Database::open(workingDatabasePath(working.folder()));
+      text::ImportRequest request{"t", data.folder(), "t.txt", false, partBytes};
+      text::importFile(db, request, {}, nullptr, convert::layoutLearning());
+      learned = dbase::learnedRows(db, "t", "rowid").has_value();
+      if (forget) db.exec("DELETE FROM \"~learned_layout\"");
+    }
+    Connection connection;
+    connection.setConnectionString(workingConnectionString(working.folder()));
+    connection.execute("select * into t in '" + out.folder() + "' 'DBASE IV;' from t");
+    layout = connection.lastLayout();
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  Output o = collect(out.folder(), error);
+  o.layout = shown(layout);
+  o.learned = learned;
+  return o;
 }
 
 Output direct(const TempDir& data, const TempDir& out, std::int64_t partBytes) {
   std::string error;
+  LayoutReport layout;
   try {
-    convert::convertTextFile(ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false}, {}, partBytes);
+    layout = convert::convertTextFile(ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false}, {},
+                                      partBytes).layout;
   } catch (const Error& e) {
     error = e.what();
   }
-  return collect(out.folder(), error);
+  Output o = collect(out.folder(), error);
+  o.layout = shown(layout);
+  return o;
 }
 
 
@@ -92,14 +145,20 @@ std::string manyColumns(int n, const std::string& value) {
   return line + "\n";
 }
 
-class DirectRoute : public testing::TestWithParam<RouteCase> {};
+class DirectRoute : public testing::TestWithParam<RouteCase> {
+ protected:
+  // The case's file (and Schema.ini), and what the window's route makes of it.
+  void SetUp() override {
+    data.write("t.txt", GetParam().text);
+    if (!GetParam().schema.empty()) data.write("Schema.ini", GetParam().schema);
+    want = throughWorkingDatabase(data, viaOut);
+  }
+  TempDir data, viaOut;
+  Output want;
+};
 
 TEST_P(DirectRoute, WritesWhatTheWorkingDatabaseRouteWrites) {
   const RouteCase& c = GetParam();
-  TempDir data, viaOut;
-  data.write("t.txt", c.text);
-  if (!c.schema.empty()) data.write("Schema.ini", c.schema);
-  const Output want = throughWorkingDatabase(data, viaOut);
   EXPECT_EQ(want.error.empty(), !c.fails) << want.error;
   for (std::int64_t partBytes : {text::kPartBytes, std::int64_t{61}, std::int64_t{7}}) {
     TempDir out;
@@ -108,6 +167,29 @@ TEST_P(DirectRoute, WritesWhatTheWorkingDatabaseRouteWrites) {
     EXPECT_TRUE(got.dbf == want.dbf) << "parts of " << partBytes << ": .dbf differs (" << got.dbf.size() << " vs "
                                      << want.dbf.size() << " bytes)";
     EXPECT_TRUE(got.dbt == want.dbt) << "parts of " << partBytes << ": .dbt differs";
+    EXPECT_EQ(got.layout, want.layout) << "parts of " << partBytes;
+  }
+}
+
+// The export that uses what the import learned writes what its own survey
+// would have written, with the same notes, for an import in parts of any size.
+TEST_P(DirectRoute, LearnedLayoutExportsWhatTheSurveyExports) {
+  const RouteCase& c = GetParam();
+  for (std::int64_t partBytes : {text::kPartBytes, std::int64_t{61}, std::int64_t{7}}) {
+    TempDir learnedOut, surveyedOut;
+    const Output learned = throughWorkingDatabase(data, learnedOut, partBytes, false);
+    const Output surveyed = throughWorkingDatabase(data, surveyedOut, partBytes, true);
+    if (!c.fails) {
+      EXPECT_TRUE(learned.learned) << "parts of " << partBytes;
+    }
+    for (const Output* got : {&learned, &surveyed}) {
+      const char* which = got == &learned ? "learned" : "surveyed";
+      EXPECT_EQ(got->error, want.error) << which << ", parts of " << partBytes;
+      EXPECT_TRUE(got->dbf == want.dbf) << which << ", parts of " << partBytes << ": .dbf differs";
+      EXPECT_TRUE(got->dbt == want.dbt) << which << ", parts of " << partBytes << ": .dbt differs";
+    }
+    // Another connection than the import's: the notes without the import's reasons.
+    EXPECT_EQ(learned.layout, surveyed.layout) << "parts of " << partBytes;
   }
 }
 
@@ -122,6 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"gbk_file", std::string("\xD5\xC5\xC8\xFD,1\n\xC0\xEE\xCB\xC4,2\n\xB1\xB1\xBE\xA9,3\n")},
         RouteCase{"utf16_file", utf16le(u"姓名,金额\r\n张三,1.5\r\n李四,22\r\n")},
         RouteCase{"quoted_line_breaks", "\"a\nb\",1\n\"\n\n\",2\n\"x\r\ny\",3\nplain,4\n"},
+        // Notes name rows of the table, also in a later part of the file.
+        RouteCase{"notes_from_later_rows", manyColumns(2, "1") + manyColumns(2, "22") + manyColumns(2, "333") + "4," +
+                                               longText(300) + "\n5,\xF0\xA0\x80\x80\n6,\xF0\xA0\x80\x81\n"},
         RouteCase{"memo_texts", "1," + longText(300) + "\n2,short\n3," + longText(1000) + "\n4,\n5," + longText(502) + "\n"},
         RouteCase{"record_too_long_moves_widest_to_memo",
                   manyColumns(20, longText(200)) + manyColumns(20, "y")},

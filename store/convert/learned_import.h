@@ -1,0 +1,31 @@
+#pragma once
+// The converter's layout survey, run by the window's import too: what the
+// Text driver's first pass learns of the export's field layout, part by
+// part, and the import's way of keeping it beside the working table for the
+// export (learned_layout.h).
+
+#include <vector>
+
+#include "column_survey.h"
+#include "column_type.h"
+#include "text_driver.h"
+#include "text_scan.h"
+
+namespace store::convert {
+
+// The working table's declared types as the export reads them back.
+std::vector<ColumnType> declaredTypes(const std::vector<text::ColumnPlan>& plan);
+
+// The export's survey of each part of a scan made with LayoutSurvey
+// observers, its rows counted in the whole table. Throws the survey's first
+// error, as the export's own survey would.
+std::vector<std::vector<dbase::ColumnSurvey>> partSurveys(const text::Scan& scan,
+                                                          const std::vector<text::ColumnPlan>& plan,
+                                                          const std::vector<ColumnType>& declared);
+
+// For importFile: surveys the parts in the first pass and keeps the layout
+// with the table. A file the export's survey would refuse keeps none, so
+// the export fails as it does without one.
+text::ImportLearning layoutLearning();
+
+}  // namespace store::convert
