@@ -19,68 +19,66 @@ std::string insertSql(const std::string& table, std::size_t columns, std::size_t
 }  // namespace
 
 InsertGroups::InsertGroups(sqlite::Database& db, const std::string& table, std::size_t columns)
-    : columns_(std::max<std::size_t>(columns, 1)), one_(db, insertSql(table, columns_, 1)) {
+    : columns_(std::max<std::size_t>(columns, 1)),
+      one_(db, insertSql(table, columns_, 1)),
+      waiting_(columns_) {
   const auto variables = static_cast<std::size_t>(db.maxVariables());
   perStatement_ = std::min(kMostRecordsPerStatement, variables / columns_);
   if (perStatement_ > 1) many_.emplace(db, insertSql(table, columns_, perStatement_));
-  cells_.reserve(columns_ * std::max<std::size_t>(perStatement_, 1));
 }
 
 void InsertGroups::add(const StoredValue* values, std::size_t count) {
-  for (std::size_t i = 0; i < columns_; ++i) {
-    Cell cell;
-    if (i < count) {
-      const StoredValue& v = values[i];
-      cell.kind = v.kind;
-      cell.integer = v.integer;
-      cell.real = v.real;
-      if (v.kind == StoredValue::Kind::Text) {
-        cell.textAt = texts_.size();
-        cell.textSize = v.text.size();
-        texts_.append(v.text);
-      }
-    }
-    cells_.push_back(cell);
+  waiting_.append(values, count);
+  insertWaitingWhenFull();
+}
+
+void InsertGroups::add(const StoredRows& rows, std::size_t first, std::size_t count) {
+  const std::size_t end = first + count;
+  std::size_t r = first;
+  while (r < end && waiting_.size() > 0) {  // first the statement begun by the call before
+    waiting_.append(rows, r++);
+    insertWaitingWhenFull();
   }
-  if (++waiting_ < perStatement_ || !many_) {
-    if (!many_) flush();
-    return;
+  if (many_)
+    for (; end - r >= perStatement_; r += perStatement_) insert(*many_, rows, r, perStatement_);
+  for (; r < end; ++r) {
+    waiting_.append(rows, r);
+    insertWaitingWhenFull();
   }
-  bind(*many_, 0, waiting_);
-  many_->step();
-  many_->reset();
-  cells_.clear();
-  texts_.clear();
-  waiting_ = 0;
+}
+
+void InsertGroups::insertWaitingWhenFull() {
+  if (!many_) {
+    flush();
+  } else if (waiting_.size() == perStatement_) {
+    insert(*many_, waiting_, 0, perStatement_);
+    waiting_.clear();
+  }
 }
 
 void InsertGroups::flush() {
-  for (std::size_t r = 0; r < waiting_; ++r) {
-    bind(one_, r, 1);
-    one_.step();
-    one_.reset();
-  }
-  cells_.clear();
-  texts_.clear();
-  waiting_ = 0;
+  for (std::size_t r = 0; r < waiting_.size(); ++r) insert(one_, waiting_, r, 1);
+  waiting_.clear();
 }
 
-// Texts are bound without a copy: texts_ stays as it is until the statement's reset.
-void InsertGroups::bind(sqlite::Statement& statement, std::size_t firstRecord, std::size_t records) {
+// Texts are bound without a copy: rows stays as it is until the statement's reset.
+void InsertGroups::insert(sqlite::Statement& statement, const StoredRows& rows, std::size_t first,
+                          std::size_t records) {
   int index = 1;
-  for (std::size_t r = firstRecord; r < firstRecord + records; ++r) {
+  for (std::size_t r = first; r < first + records; ++r) {
+    const StoredCell* cells = rows.record(r);
     for (std::size_t i = 0; i < columns_; ++i, ++index) {
-      const Cell& cell = cells_[r * columns_ + i];
+      const StoredCell& cell = cells[i];
       switch (cell.kind) {
         case StoredValue::Kind::Null: break;  // reset() left it null
         case StoredValue::Kind::Integer: statement.bindInt64(index, cell.integer); break;
         case StoredValue::Kind::Real: statement.bindDouble(index, cell.real); break;
-        case StoredValue::Kind::Text:
-          statement.bindTextNoCopy(index, std::string_view(texts_.data() + cell.textAt, cell.textSize));
-          break;
+        case StoredValue::Kind::Text: statement.bindTextNoCopy(index, rows.text(cell)); break;
       }
     }
   }
+  statement.step();
+  statement.reset();
 }
 
 }  // namespace store::text

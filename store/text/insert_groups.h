@@ -10,6 +10,7 @@
 
 #include "column_guess.h"
 #include "sqlite.h"
+#include "stored_rows.h"
 
 namespace store::text {
 
@@ -20,26 +21,22 @@ class InsertGroups {
   // Takes one record's values (texts are copied; fields past count are null)
   // and inserts once a statement's worth is waiting.
   void add(const StoredValue* values, std::size_t count);
+  // Takes records [first, first + count) of rows, which has as many columns:
+  // whole statements' worth are bound straight from rows, the rest copied
+  // to wait for the next call.
+  void add(const StoredRows& rows, std::size_t first, std::size_t count);
   // Inserts the records still waiting, one by one.
   void flush();
 
  private:
-  struct Cell {
-    StoredValue::Kind kind = StoredValue::Kind::Null;
-    std::int64_t integer = 0;
-    double real = 0;
-    std::size_t textAt = 0;  // into texts_
-    std::size_t textSize = 0;
-  };
-  void bind(sqlite::Statement& statement, std::size_t firstRecord, std::size_t records);
+  void insertWaitingWhenFull();
+  void insert(sqlite::Statement& statement, const StoredRows& rows, std::size_t first, std::size_t records);
 
   std::size_t columns_;
   std::size_t perStatement_;  // records one statement of many_ takes
   sqlite::Statement one_;
   std::optional<sqlite::Statement> many_;  // none when one record already needs nearly all variables
-  std::vector<Cell> cells_;                // waiting records, columns_ each
-  std::string texts_;
-  std::size_t waiting_ = 0;
+  StoredRows waiting_;
 };
 
 }  // namespace store::text

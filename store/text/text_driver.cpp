@@ -68,30 +68,44 @@ struct ImportRun {
   const ProgressReporter& progress;
 };
 
-// The second pass: every record into the table, typed as the first pass decided.
+// The second pass: every record into the table, typed as the first pass
+// decided. The records are read and converted a batch ahead on a second
+// thread, so that this one, which bounds the import, only binds and steps.
 std::int64_t insertRecords(const ImportRun& run) {
   const Scan& scan = run.scan;
   const std::vector<ColumnPlan>& plan = run.plan;
   const std::string& path = run.path;
   InsertGroups insert(run.db, run.table, plan.size());
-  auto source = openRecords(run.file, run.format, scan.charset, path, run.maxFields);
-  if (run.format.header) source->next();
-  std::vector<StoredValue> values(plan.size());
-  std::int64_t rows = 0;
-  while (source->next()) {
-    const Record& record = source->record();
-    if (record.fields.size() > plan.size() || rows == scan.records) changedWhileRead(path, record.line);
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      StoredValue& value = values[i];
-      if (!storedValue(*scan.declared, plan, i, record.fields[i], value))
+  const DeclaredTypes declared(run.format, path);  // the second thread's own: conversions keep scratch space
+  std::int64_t converted = 0;
+  auto convert = [&](const Record& record, StoredValue* values) {
+    if (record.fields.size() > plan.size() || converted == scan.records) changedWhileRead(path, record.line);
+    for (std::size_t i = 0; i < record.fields.size(); ++i)
+      if (!storedValue(declared, plan, i, record.fields[i], values[i]))
         changedWhileRead(path, record.line, static_cast<std::int64_t>(i + 1), record.fields[i].text);
+    ++converted;
+  };
+  auto reader = std::make_unique<PartReader>(run.file, run.format, scan.charset, path, run.maxFields);
+  const PartReader& part = *reader;
+  auto source = StoredRecords::start(
+      std::move(reader), [&part] { return part.bytesRead(); }, plan.size(), run.format.header, convert);
+  std::int64_t rows = 0;
+  std::int64_t bytesRead = 0;
+  while (const StoredRecords::Batch* batch = source->next()) {
+    bytesRead = batch->bytesRead;
+    // In steps that end where a report is due, every kProgressEveryRecords rows.
+    for (std::size_t r = 0; r < batch->rows.size();) {
+      const std::size_t toReport = kProgressEveryRecords - static_cast<std::size_t>(rows % kProgressEveryRecords);
+      const std::size_t count = std::min(batch->rows.size() - r, toReport);
+      insert.add(batch->rows, r, count);
+      r += count;
+      rows += static_cast<std::int64_t>(count);
+      if (count == toReport) run.progress.report(2, rows, bytesRead);
     }
-    insert.add(values.data(), record.fields.size());
-    if (++rows % kProgressEveryRecords == 0) run.progress.report(2, rows, source->bytesRead());
   }
   if (rows != scan.records) changedWhileRead(path);
   insert.flush();
-  run.progress.report(2, rows, source->bytesRead());
+  run.progress.report(2, rows, bytesRead);
   return rows;
 }
 

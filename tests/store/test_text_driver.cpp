@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -483,6 +484,46 @@ TEST(TextDriverProgress, CountsBothPasses) {
   EXPECT_EQ(seen.back().bytesDone, seen.back().bytesTotal);
   EXPECT_EQ(seen.back().bytesTotal, 2 * static_cast<std::int64_t>(bytes.size()));
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].bytesDone, seen[i].bytesDone);
+}
+
+}  // namespace
+
+namespace {
+
+// The second pass reads and converts ahead of the inserts: a value changed
+// far ahead of them, once the second pass has begun, still fails the import
+// with its own line, column and value, and no table is left.
+TEST(TextDriverProgress, ValueChangedLateInTheSecondPassIsNamed) {
+  constexpr int kRecords = 300000;  // about 4 MB: far more than is read ahead of the first report
+  constexpr int kChanged = 290000;
+  TempDir dir;
+  std::string bytes;
+  std::size_t changedAt = 0;
+  for (int i = 1; i <= kRecords; ++i) {
+    if (i == kChanged) changedAt = bytes.size();
+    bytes += std::to_string(i) + ",abc\n";
+  }
+  const std::string path = dir.write("late.txt", bytes);
+  auto db = sqlite::Database::openMemory();
+  bool changed = false;
+  auto change = [&](const Progress& p) {
+    if (changed || p.bytesDone <= static_cast<std::int64_t>(bytes.size())) return;
+    changed = true;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);  // in place, never shorter
+    file.seekp(static_cast<std::streamoff>(changedAt + 5));
+    file.put('x');  // "290000" -> "29000x": no longer an integer
+  };
+  try {
+    text::importFile(db, {"t", dir.folder(), "late.txt", false}, text::TextFormat{}, change);
+    FAIL() << "a changed value must fail the import";
+  } catch (const FileError& e) {
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(e.file(), path);
+    EXPECT_EQ(e.line(), kChanged);
+    EXPECT_EQ(e.column(), 1);
+    EXPECT_EQ(e.value(), "29000x");
+  }
+  EXPECT_FALSE(db.tableExists("t"));
 }
 
 }  // namespace
