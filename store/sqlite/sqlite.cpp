@@ -161,6 +161,8 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_.get());
 }
 
+void Statement::rewind() { sqlite3_reset(stmt_.get()); }
+
 int Statement::columnCount() const noexcept { return sqlite3_column_count(stmt_.get()); }
 
 ValueType Statement::columnType(int index) const noexcept {

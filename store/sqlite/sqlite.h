@@ -73,6 +73,9 @@ class Statement {
   bool step();
   // Ready for the next run with new binds (the old binds are cleared).
   void reset();
+  // Ready for the next run, the binds left as they are: for a caller that
+  // binds every parameter anew each run, which costs less than clearing them.
+  void rewind();
 
   int columnCount() const noexcept;
   ValueType columnType(int index) const noexcept;  // 0-based

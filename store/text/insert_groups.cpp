@@ -61,7 +61,8 @@ void InsertGroups::flush() {
   waiting_.clear();
 }
 
-// Texts are bound without a copy: rows stays as it is until the statement's reset.
+// Every parameter is bound each run, so the binds need no clearing; texts
+// without a copy: rows stays as it is until the step is done.
 void InsertGroups::insert(sqlite::Statement& statement, const StoredRows& rows, std::size_t first,
                           std::size_t records) {
   int index = 1;
@@ -70,7 +71,7 @@ void InsertGroups::insert(sqlite::Statement& statement, const StoredRows& rows, 
     for (std::size_t i = 0; i < columns_; ++i, ++index) {
       const StoredCell& cell = cells[i];
       switch (cell.kind) {
-        case StoredValue::Kind::Null: break;  // reset() left it null
+        case StoredValue::Kind::Null: statement.bindNull(index); break;
         case StoredValue::Kind::Integer: statement.bindInt64(index, cell.integer); break;
         case StoredValue::Kind::Real: statement.bindDouble(index, cell.real); break;
         case StoredValue::Kind::Text: statement.bindTextNoCopy(index, rows.text(cell)); break;
@@ -78,7 +79,7 @@ void InsertGroups::insert(sqlite::Statement& statement, const StoredRows& rows, 
     }
   }
   statement.step();
-  statement.reset();
+  statement.rewind();
 }
 
 }  // namespace store::text
