@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
-#define TXT2DBF_SCAN_SSE2 1
-#endif
-
 #include "error.h"
+#include "simd.h"
 #include "text_decoder.h"
 
 namespace store::text {
@@ -20,7 +16,7 @@ namespace {
 class StopScan {
  public:
   StopScan(char a, char b, char c) noexcept : a_(a), b_(b), c_(c) {
-#ifdef TXT2DBF_SCAN_SSE2
+#ifdef TXT2DBF_SSE2
     va_ = _mm_set1_epi8(a);
     vb_ = _mm_set1_epi8(b);
     vc_ = _mm_set1_epi8(c);
@@ -28,7 +24,7 @@ class StopScan {
   }
   // The first stop in [p, end), or end.
   const char* find(const char* p, const char* end) const noexcept {
-#ifdef TXT2DBF_SCAN_SSE2
+#ifdef TXT2DBF_SSE2
     for (; end - p >= 16; p += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va_), _mm_cmpeq_epi8(x, vb_)),
@@ -43,7 +39,7 @@ class StopScan {
 
  private:
   char a_, b_, c_;
-#ifdef TXT2DBF_SCAN_SSE2
+#ifdef TXT2DBF_SSE2
   __m128i va_, vb_, vc_;
 #endif
 };

@@ -3,9 +3,11 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <bit>
 #include <cstring>
 
 #include "error.h"
+#include "simd.h"
 #include "utf8.h"
 
 namespace store::text {
@@ -74,10 +76,28 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
   auto stop = [&](Stop why, std::size_t badLength = 0) {
     consumed = i;
     produced = static_cast<std::size_t>(o - out);
-    badBytes_.assign(reinterpret_cast<const char*>(in + i), badLength);
+    badBytes_.resize(badLength);  // assign() here draws a false -Wrestrict from GCC 12
+    std::memcpy(badBytes_.data(), in + i, badLength);
     return why;
   };
   while (i < n) {
+    // ASCII a block at a time. Each byte so far gave at most kMaxGrowth, so
+    // the room left takes a whole block even where only part of it is ASCII.
+#ifdef TXT2DBF_SSE2
+    while (i + 16 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(x) | _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+      if (stops) {
+        const int ascii = std::countr_zero(stops);
+        o += ascii;
+        i += static_cast<std::size_t>(ascii);
+        break;
+      }
+      o += 16;
+      i += 16;
+    }
+#endif
     while (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, in + i, 8);
@@ -85,6 +105,16 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
       std::memcpy(o, &w, 8);
       o += 8;
       i += 8;
+    }
+    // Two-byte characters from the table, one after another: Chinese text.
+    while (i + 1 < n && in[i] > kEuroByte && in[i] != 0xFF && isTrail(in[i + 1])) {
+      const unsigned char lead = in[i];
+      if (!rows_[lead]) fillRow(lead);
+      const Entry& e = rows_[lead][in[i + 1]];
+      if (!e.length) break;
+      std::memcpy(o, e.bytes, 3);  // the room allows the full copy
+      o += e.length;
+      i += 2;
     }
     if (i >= n) break;
     const unsigned char c = in[i];
@@ -104,15 +134,7 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
     if (c == 0xFF) return stop(Stop::Invalid, 1);
     if (i + 1 >= n) return stop(Stop::NeedMore);
     const unsigned char t = in[i + 1];
-    if (isTrail(t)) {
-      if (!rows_[c]) fillRow(c);
-      const Entry& e = rows_[c][t];
-      if (e.length) {
-        std::memcpy(o, e.bytes, 3);  // the room allows the full copy
-        o += e.length;
-        i += 2;
-        continue;
-      }
+    if (isTrail(t)) {  // a pair the table has no character for
       if (!convertOne(in + i, 2, o)) return stop(Stop::Invalid, 2);
       i += 2;
     } else if (isFourByteSecond(t)) {

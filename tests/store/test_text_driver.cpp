@@ -354,6 +354,49 @@ TEST(TextDecoder, Gb18030TableMatchesIcu) {
     EXPECT_EQ(decodeAll(path, {text::Charset::Kind::Gb18030, {}}, block), icu) << "block " << block;
 }
 
+// The GB18030 decoder copies ASCII many bytes at a time and Chinese text one
+// table character after another: wherever among them another byte falls, it
+// decodes as alone, and the text before a fault still comes out first.
+TEST(TextDecoder, Gb18030RunsStopAtEveryOtherByte) {
+  struct Want {
+    std::string bytes;
+    std::string text;   // decoded, when not a fault
+    std::string fault;  // in the fault's message
+  };
+  const std::vector<Want> cases{{"\x80", "€", ""},
+                                {"\xD5\xC5", "张", ""},
+                                {"\x81\x30\x81\x30", "\xC2\x80", ""},
+                                {std::string(1, '\0'), "", "NUL"},
+                                {"\xFF", "", "0xFF"},
+                                {"\xD5\x20", "", "0xD5"}};
+  TempDir dir;
+  for (const Want& c : cases) {
+    for (std::size_t before = 0; before <= 34; ++before) {
+      for (const std::string& around : {std::string("a"), std::string("\xC0\xEE")}) {  // ASCII, or 李
+        std::string bytes, text;
+        for (std::size_t k = 0; k < before; ++k) bytes += around, text += around == "a" ? "a" : "李";
+        bytes += c.bytes + "b\xC0\xEE" + std::string(20, 'c');
+        const std::string path = dir.write("s.txt", bytes);
+        for (std::size_t block : {std::size_t{7}, std::size_t{1} << 16}) {
+          SCOPED_TRACE(std::to_string(before) + " before, block " + std::to_string(block) + ": " + c.text + c.fault);
+          fs::File file = fs::File::openForReading(path);
+          text::TextDecoder decoder(file, {text::Charset::Kind::Gb18030, {}}, block);
+          std::string got;
+          try {
+            for (std::string_view piece = decoder.next(); !piece.empty(); piece = decoder.next()) got += piece;
+            EXPECT_TRUE(c.fault.empty());
+            EXPECT_EQ(got, text + c.text + "b李" + std::string(20, 'c'));
+          } catch (const text::DecodeFault& fault) {
+            EXPECT_FALSE(c.fault.empty()) << fault.what();
+            EXPECT_NE(std::string(fault.what()).find(c.fault), std::string::npos) << fault.what();
+            EXPECT_EQ(got, text);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RecordReader, TooManyFieldsNamesTheLine) {
   TempDir dir;
   const std::string path = dir.write("w.txt", "a,b\n" + std::string(100000, ','));
