@@ -1,6 +1,9 @@
 #include "layout_survey.h"
 
+#include <charconv>
+
 #include "error.h"
+#include "text_util.h"
 
 namespace store::convert {
 namespace {
@@ -61,14 +64,33 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row) {
         }
         continue;
       }
-      text::convertValue(kSlotTypes[kText], field, value);
-      add(kText, row, column, value);
-      if (alive_[kInteger][i] && (alive_[kInteger][i] = text::convertValue(kSlotTypes[kInteger], field, value)))
-        add(kInteger, row, column, value);
-      // A decided decimal's values read as the doubles these are.
-      if (alive_[kDecimal][i] && (alive_[kDecimal][i] = text::convertValue(ColumnType{ColumnKind::Double}, field, value))) {
-        text::applyAffinity(kSlotTypes[kDecimal], value);
-        add(kDecimal, row, column, value);
+      // Under text a value is its field, spaces and all.
+      builders_[kText]->addText(row, column, field.text);
+      const bool integer = alive_[kInteger][i], decimal = alive_[kDecimal][i];
+      if (integer || decimal) {
+        // What the column is decided as needs every value to have a number's
+        // shape to be a number (column_guess.h): a value without one ends
+        // both slots, whose surveys no column can then take.
+        const std::string_view trimmed = trimSpaces(field.text);
+        std::int64_t whole = 0;
+        switch (text::numberShape(trimmed).kind) {
+          case text::NumberShape::Kind::None: alive_[kInteger][i] = alive_[kDecimal][i] = false; break;
+          case text::NumberShape::Kind::Integer:
+            // At most 15 digits: it reads as an integer, and under a decimal's
+            // affinity its double is that integer again.
+            std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), whole);
+            if (integer) builders_[kInteger]->addInteger(row, column, whole);
+            if (decimal) builders_[kDecimal]->addInteger(row, column, whole);
+            break;
+          case text::NumberShape::Kind::Decimal:
+            alive_[kInteger][i] = false;
+            // A decided decimal's values read as the doubles these are.
+            if (decimal && (alive_[kDecimal][i] = text::convertValue(ColumnType{ColumnKind::Double}, field, value))) {
+              text::applyAffinity(kSlotTypes[kDecimal], value);
+              add(kDecimal, row, column, value);
+            }
+            break;
+        }
       }
       if (alive_[kDate][i] && (alive_[kDate][i] = text::convertValue(kSlotTypes[kDate], field, value)))
         add(kDate, row, column, value);

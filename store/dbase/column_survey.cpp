@@ -97,6 +97,10 @@ void SurveyBuilder::addReal(std::int64_t row, int column, double value) {
     int fraction = point == std::string_view::npos ? 0 : static_cast<int>(fixed.size() - point - 1);
     s.integerChars = std::max(s.integerChars, whole);
     s.scale = std::max(s.scale, fraction);
+    // Under a scale of 0, as the direct route's first pass surveys decimals,
+    // that is the value's text too.
+    if (s.declared.kind == ColumnKind::Decimal && s.declared.scale == 0)
+      return noteTextBytes(row, column, fixed.size(), fixed);
   }
   std::string_view text = valueText(s.declared, value, scratch_);
   noteTextBytes(row, column, text.size(), text);
@@ -107,11 +111,11 @@ void SurveyBuilder::addText(std::int64_t row, int column, std::string_view utf8)
   s.anyText = true;
   s.allLogical = false;
   if (s.allDates && !isIsoDate(utf8)) s.allDates = false;
-  encoded_.clear();
-  if (!gb_.encode(utf8, encoded_))
+  Gb18030::Measure gb;
+  if (!gb_.measure(utf8, gb))
     throw FileError(file_, "文本不是有效的 UTF-8，无法转换为 GB18030", row, column + 1);
-  noteTextBytes(row, column, encoded_.size(), utf8);
-  if (holdsFourByteCharacter(encoded_) && s.fourByteValues++ == 0) {
+  noteTextBytes(row, column, gb.bytes, utf8);
+  if (gb.fourByte && s.fourByteValues++ == 0) {
     s.firstFourByteRow = row;
     s.firstFourByteValue = shownValue(utf8);
   }

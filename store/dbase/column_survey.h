@@ -58,7 +58,7 @@ class SurveyBuilder {
   std::vector<ColumnSurvey> surveys_;
   std::string file_;
   Gb18030 gb_;
-  std::string scratch_, encoded_;
+  std::string scratch_;
 };
 
 }  // namespace store::dbase

@@ -1,6 +1,7 @@
 #include "gb18030.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -11,10 +12,15 @@
 namespace store {
 namespace {
 
-bool isAscii(std::string_view text) noexcept {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+// The bytes before the first that is not ASCII, eight at a time.
+std::size_t asciiPrefix(const unsigned char* s, std::size_t n) noexcept {
+  std::size_t at = 0;
+  for (std::uint64_t word = 0; at + 8 <= n; at += 8) {
+    std::memcpy(&word, s + at, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (at < n && s[at] < 0x80) ++at;
+  return at;
 }
 
 }  // namespace
@@ -27,27 +33,67 @@ Gb18030::~Gb18030() = default;
 // characters' forms one after another; each character is asked of ICU once.
 // Anything but well-formed UTF-8 of the BMP goes to ICU whole, which decides.
 bool Gb18030::encode(std::string_view utf8, std::string& out) {
-  if (isAscii(utf8)) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t at = asciiPrefix(s, n);
+  if (at == n) {
     out.append(utf8);
     return true;
   }
   const std::size_t start = out.size();
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (std::size_t at = 0; at < utf8.size();) {
+  // A BMP character takes at most twice its UTF-8 bytes (U+0080: 2 -> 4);
+  // each is copied as 4 bytes, of which the next character overwrites the
+  // ones past its length.
+  out.resize(start + 2 * n + 3);
+  char* o = out.data() + start;
+  std::memcpy(o, s, at);
+  o += at;
+  while (at < n) {
     if (s[at] < 0x80) {
-      out.push_back(static_cast<char>(s[at++]));
+      *o++ = static_cast<char>(s[at++]);
       continue;
     }
     char32_t c = 0;
-    if (nextUtf8(s, utf8.size(), at, c) != Utf8Step::Character || c > 0xFFFF || !bmpCharacter(c, out)) {
+    const Known* known = nullptr;
+    if (nextUtf8(s, n, at, c) != Utf8Step::Character || c > 0xFFFF || !(known = bmpCharacter(c))) {
       out.resize(start);
       return encodeWithIcu(utf8, out);
     }
+    std::memcpy(o, known->bytes.data(), known->bytes.size());
+    o += known->length;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return true;
+}
+
+// By the same characters as encode. GB18030's one- and two-byte forms are
+// those of code page 936; every other character takes four bytes.
+bool Gb18030::measure(std::string_view utf8, Measure& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t at = asciiPrefix(s, n);
+  out = Measure{at, false};
+  while (at < n) {
+    if (s[at] < 0x80) {
+      ++out.bytes;
+      ++at;
+      continue;
+    }
+    char32_t c = 0;
+    const Known* known = nullptr;
+    if (nextUtf8(s, n, at, c) != Utf8Step::Character || c > 0xFFFF || !(known = bmpCharacter(c))) {
+      whole_.clear();
+      if (!encodeWithIcu(utf8, whole_)) return false;
+      out = Measure{whole_.size(), holdsFourByteCharacter(whole_)};
+      return true;
+    }
+    out.bytes += known->length;
+    out.fourByte = out.fourByte || known->length == 4;
   }
   return true;
 }
 
-bool Gb18030::bmpCharacter(char32_t c, std::string& out) {
+const Gb18030::Known* Gb18030::bmpCharacter(char32_t c) {
   if (bmp_.empty()) bmp_.resize(0x10000);
   Known& known = bmp_[c];
   if (known.length == 0) {
@@ -56,12 +102,11 @@ bool Gb18030::bmpCharacter(char32_t c, std::string& out) {
     char buffer[8];
     ucnv_resetFromUnicode(converter_.get());
     int32_t n = ucnv_fromUChars(converter_.get(), buffer, sizeof buffer, &unit, 1, &status);
-    if (U_FAILURE(status) || n < 1 || n > 4) return false;
+    if (U_FAILURE(status) || n < 1 || n > 4) return nullptr;
     std::copy(buffer, buffer + n, known.bytes.begin());
     known.length = static_cast<std::uint8_t>(n);
   }
-  out.append(known.bytes.data(), known.length);
-  return true;
+  return &known;
 }
 
 bool Gb18030::encodeWithIcu(std::string_view utf8, std::string& out) {

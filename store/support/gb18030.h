@@ -25,21 +25,30 @@ class Gb18030 {
   // Appends the GB18030 form of utf8 to out; false (out unchanged) when
   // utf8 is not well-formed UTF-8.
   bool encode(std::string_view utf8, std::string& out);
+
+  // What encode would make of a text, learnt without making it.
+  struct Measure {
+    std::size_t bytes = 0;  // its GB18030 length
+    bool fourByte = false;  // holdsFourByteCharacter of it
+  };
+  // False when utf8 is not well-formed UTF-8 (when encode fails).
+  bool measure(std::string_view utf8, Measure& out);
   // Replaces out with the UTF-16 form of GB18030 bytes; false when they are not valid.
   bool decode(std::string_view gb, std::u16string& out);
 
  private:
-  // A character of the Basic Multilingual Plane as ICU encodes it, asked of
-  // ICU once per character; false when it has no GB18030 form.
-  bool bmpCharacter(char32_t c, std::string& out);
-  bool encodeWithIcu(std::string_view utf8, std::string& out);
-
-  IcuConverter converter_;
-  std::u16string wide_;  // reused between calls
   struct Known {
     std::array<char, 4> bytes{};
     std::uint8_t length = 0;  // 0: not asked yet
   };
+  // A character of the Basic Multilingual Plane as ICU encodes it, asked of
+  // ICU once per character; null when it has no GB18030 form.
+  const Known* bmpCharacter(char32_t c);
+  bool encodeWithIcu(std::string_view utf8, std::string& out);
+
+  IcuConverter converter_;
+  std::u16string wide_;  // reused between calls
+  std::string whole_;    // measure's text when ICU has to encode it whole
   std::vector<Known> bmp_;  // by code point, filled as characters are met
 };
 

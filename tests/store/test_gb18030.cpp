@@ -1,9 +1,11 @@
 // UTF-8 -> GB18030 as the export writes texts: every character of the Basic
 // Multilingual Plane through the per-character table reads back as itself,
 // and what is not well-formed UTF-8 is refused with the output untouched.
+// Measuring a text gives the length and four-byte mark of its encoded form.
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "gb18030.h"
@@ -48,6 +50,10 @@ TEST(Gb18030, EveryBmpCharacterReadsBackAndTextsAreTheirCharacters) {
     ASSERT_TRUE(gb.encode(utf8(c), encoded)) << std::hex << static_cast<unsigned>(c);
     ASSERT_TRUE(reader.decode(encoded, back));
     ASSERT_EQ(back, utf16(c)) << std::hex << static_cast<unsigned>(c);
+    store::Gb18030::Measure m;
+    ASSERT_TRUE(gb.measure(utf8(c), m));
+    ASSERT_EQ(m.bytes, encoded.size()) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(m.fourByte, store::holdsFourByteCharacter(encoded)) << std::hex << static_cast<unsigned>(c);
     each += encoded;
     all += utf8(c);
   }
@@ -64,9 +70,41 @@ TEST(Gb18030, EveryBmpCharacterReadsBackAndTextsAreTheirCharacters) {
 
 TEST(Gb18030, MalformedUtf8IsRefusedAndLeavesTheOutputAlone) {
   store::Gb18030 gb;
-  for (std::string bad : {"\xC0\x80", "\xED\xA0\x80", "工\xE5\xB7", "\xE5\xB7工", "\x80", "\xF8\x88\x80\x80\x80"}) {
+  const std::initializer_list<std::string> malformed = {
+      "\xC0\x80", "\xED\xA0\x80", "工\xE5\xB7", "\xE5\xB7工", "\x80", "\xF8\x88\x80\x80\x80",
+      "long ascii run then \xFF", "张" + utf8(0x1F600) + "\xE5"};
+  for (const std::string& bad : malformed) {
     std::string out = "kept";
     EXPECT_FALSE(gb.encode(bad, out)) << bad;
     EXPECT_EQ(out, "kept");
+    store::Gb18030::Measure m;
+    EXPECT_FALSE(gb.measure(bad, m)) << bad;
+  }
+}
+
+TEST(Gb18030, MeasureIsTheEncodedLengthAndFourByteMark) {
+  // ASCII runs (past eight bytes too), code page 936's two-byte characters
+  // (the euro among them), four-byte ones of the BMP (U+0080, U+E5E5) and
+  // outside it, mixed in every order.
+  const std::string texts[] = {"",
+                               "0123456789abcdefXYZ",
+                               "张三",
+                               "€100.00",
+                               "VIP客户 ref B-2048 第二批",
+                               utf8(0x80) + "a",
+                               "工" + utf8(0xE5E5),
+                               "abcdefghij" + utf8(0xE5E5) + "klmnopqrstu",
+                               utf8(0x1F600),
+                               "a" + utf8(0x1F600) + "工€" + utf8(0x80),
+                               utf8(0x10FFFF) + "末",
+                               utf8(0xFFFF) + "x" + utf8(0x7FF)};
+  store::Gb18030 gb;
+  for (const std::string& text : texts) {
+    std::string encoded;
+    ASSERT_TRUE(gb.encode(text, encoded)) << text;
+    store::Gb18030::Measure m;
+    ASSERT_TRUE(gb.measure(text, m)) << text;
+    EXPECT_EQ(m.bytes, encoded.size()) << text;
+    EXPECT_EQ(m.fourByte, store::holdsFourByteCharacter(encoded)) << text;
   }
 }
