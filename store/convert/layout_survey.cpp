@@ -47,6 +47,23 @@ void LayoutSurvey::add(Slot slot, std::int64_t row, int column, const text::Stor
   }
 }
 
+// Without reading doubles: a decimal of at most 15 digits reads as a double
+// whose shortest fixed text (formatDecimal's) is its own with the fraction's
+// trailing zeros cut, since no other decimal as short reads as that double;
+// a whole one the decimal's affinity stores as the integer it reads as.
+void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view number, text::NumberShape::Kind kind) {
+  const auto i = static_cast<std::size_t>(column);
+  if (kind == text::NumberShape::Kind::Decimal) {
+    number = number.substr(0, number.find_last_not_of('0') + 1);
+    if (number.back() != '.') return builders_[kDecimal]->addDecimal(row, column, number);
+    number.remove_suffix(1);
+  }
+  std::int64_t whole = 0;
+  std::from_chars(number.data(), number.data() + number.size(), whole);
+  if (alive_[kInteger][i]) builders_[kInteger]->addInteger(row, column, whole);
+  if (alive_[kDecimal][i]) builders_[kDecimal]->addInteger(row, column, whole);
+}
+
 void LayoutSurvey::observe(const text::Record& record, std::int64_t row) {
   if (failure_) return;
   try {
@@ -68,29 +85,17 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row) {
       builders_[kText]->addText(row, column, field.text);
       const bool integer = alive_[kInteger][i], decimal = alive_[kDecimal][i];
       if (integer || decimal) {
-        // What the column is decided as needs every value to have a number's
-        // shape to be a number (column_guess.h): a value without one ends
-        // both slots, whose surveys no column can then take.
+        // A column is decided a number only when every value has a number's
+        // shape, a decimal only when its digits before and after the point
+        // come to at most 15 (column_guess.h): a value that has not ends the
+        // slots, whose surveys no column can then take.
         const std::string_view trimmed = trimSpaces(field.text);
-        std::int64_t whole = 0;
-        switch (text::numberShape(trimmed).kind) {
-          case text::NumberShape::Kind::None: alive_[kInteger][i] = alive_[kDecimal][i] = false; break;
-          case text::NumberShape::Kind::Integer:
-            // At most 15 digits: it reads as an integer, and under a decimal's
-            // affinity its double is that integer again.
-            std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), whole);
-            if (integer) builders_[kInteger]->addInteger(row, column, whole);
-            if (decimal) builders_[kDecimal]->addInteger(row, column, whole);
-            break;
-          case text::NumberShape::Kind::Decimal:
-            alive_[kInteger][i] = false;
-            // A decided decimal's values read as the doubles these are.
-            if (decimal && (alive_[kDecimal][i] = text::convertValue(ColumnType{ColumnKind::Double}, field, value))) {
-              text::applyAffinity(kSlotTypes[kDecimal], value);
-              add(kDecimal, row, column, value);
-            }
-            break;
-        }
+        const text::NumberShape shape = text::numberShape(trimmed);
+        if (shape.kind != text::NumberShape::Kind::Integer) alive_[kInteger][i] = false;
+        if (shape.kind == text::NumberShape::Kind::None ||
+            shape.integerDigits + shape.fractionDigits > text::kMaxDecimalDigits)
+          alive_[kDecimal][i] = false;
+        if (alive_[kInteger][i] || alive_[kDecimal][i]) addNumber(row, column, trimmed, shape.kind);
       }
       if (alive_[kDate][i] && (alive_[kDate][i] = text::convertValue(kSlotTypes[kDate], field, value)))
         add(kDate, row, column, value);

@@ -38,12 +38,14 @@ class LayoutSurvey final : public text::PartObserver {
   enum Slot { kText, kInteger, kDecimal, kDate, kSlots };
   void addColumn();
   void add(Slot slot, std::int64_t row, int column, const text::StoredValue& value);
+  // A value of a number's shape, spaces trimmed, under the slots still alive.
+  void addNumber(std::int64_t row, int column, std::string_view number, text::NumberShape::Kind kind);
 
   text::DeclaredTypes declared_;                      // this part's own: its conversions keep scratch space
   std::string file_;
   std::unique_ptr<dbase::SurveyBuilder> builders_[kSlots];  // while reading
   std::vector<dbase::ColumnSurvey> surveys_[kSlots];        // once read
-  std::vector<bool> alive_[kSlots];                   // per column: every value so far fits the slot's type
+  std::vector<char> alive_[kSlots];                   // per column: every value so far fits the slot's type
   std::exception_ptr failure_;                        // the first survey error, with the part's row
 };
 

@@ -18,6 +18,15 @@ int digitsOf(std::int64_t value) noexcept {
   return static_cast<int>(end - buffer);
 }
 
+// A number's digits before and after the point, from its fixed text.
+void noteDigits(ColumnSurvey& s, std::string_view fixed) noexcept {
+  auto point = fixed.find('.');
+  int whole = static_cast<int>(point == std::string_view::npos ? fixed.size() : point);
+  int fraction = point == std::string_view::npos ? 0 : static_cast<int>(fixed.size() - point - 1);
+  s.integerChars = std::max(s.integerChars, whole);
+  s.scale = std::max(s.scale, fraction);
+}
+
 }  // namespace
 
 void merge(ColumnSurvey& into, const ColumnSurvey& part) {
@@ -86,24 +95,26 @@ void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value)
 
 void SurveyBuilder::addReal(std::int64_t row, int column, double value) {
   ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
-  s.allDates = false;
-  s.allLogical = false;
   if (!std::isfinite(value)) {
     s.anyText = true;
   } else {
     std::string_view fixed = formatDecimal(value, 0, scratch_);
-    auto point = fixed.find('.');
-    int whole = static_cast<int>(point == std::string_view::npos ? fixed.size() : point);
-    int fraction = point == std::string_view::npos ? 0 : static_cast<int>(fixed.size() - point - 1);
-    s.integerChars = std::max(s.integerChars, whole);
-    s.scale = std::max(s.scale, fraction);
-    // Under a scale of 0, as the direct route's first pass surveys decimals,
-    // that is the value's text too.
-    if (s.declared.kind == ColumnKind::Decimal && s.declared.scale == 0)
-      return noteTextBytes(row, column, fixed.size(), fixed);
+    // Under a scale of 0 that is the value's text too.
+    if (s.declared.kind == ColumnKind::Decimal && s.declared.scale == 0) return addDecimal(row, column, fixed);
+    noteDigits(s, fixed);
   }
+  s.allDates = false;
+  s.allLogical = false;
   std::string_view text = valueText(s.declared, value, scratch_);
   noteTextBytes(row, column, text.size(), text);
+}
+
+void SurveyBuilder::addDecimal(std::int64_t row, int column, std::string_view fixed) {
+  ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+  s.allDates = false;
+  s.allLogical = false;
+  noteDigits(s, fixed);
+  noteTextBytes(row, column, fixed.size(), fixed);
 }
 
 void SurveyBuilder::addText(std::int64_t row, int column, std::string_view utf8) {

@@ -48,6 +48,9 @@ class SurveyBuilder {
   void addNull(int column) noexcept;
   void addInteger(std::int64_t row, int column, std::int64_t value);
   void addReal(std::int64_t row, int column, double value);
+  // A finite real in a column declared DECIMAL with scale 0, given as
+  // formatDecimal(value, 0) writes it.
+  void addDecimal(std::int64_t row, int column, std::string_view fixed);
   void addText(std::int64_t row, int column, std::string_view utf8);
   [[noreturn]] void rejectBlob(std::int64_t row, int column) const;
 

@@ -1,5 +1,6 @@
 #include "dbase_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -59,7 +60,7 @@ void RecordWriter::put(std::int64_t row, int column, std::string_view bytes, boo
   if (bytes.size() > static_cast<std::size_t>(f.width)) changed(row, column);
   auto at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(column)]);
   if (rightAligned) at += static_cast<std::size_t>(f.width) - bytes.size();
-  record_.replace(at, bytes.size(), bytes);
+  std::copy(bytes.begin(), bytes.end(), record_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void RecordWriter::putMemo(std::int64_t row, int column, std::string_view gbText) {

@@ -23,7 +23,26 @@ std::size_t asciiPrefix(const unsigned char* s, std::size_t n) noexcept {
   return at;
 }
 
+// The BMP character at s[at] of s[0, n), moving at past it; false when there
+// is none there (not well-formed, or outside the BMP). The three-byte forms,
+// CJK text's, are read here; the others by nextUtf8.
+inline bool nextBmp(const unsigned char* s, std::size_t n, std::size_t& at, char32_t& c) noexcept {
+  if ((s[at] & 0xF0) == 0xE0 && n - at >= 3 && (s[at + 1] & 0xC0) == 0x80 && (s[at + 2] & 0xC0) == 0x80) {
+    c = (static_cast<char32_t>(s[at] & 0x0F) << 12) | (static_cast<char32_t>(s[at + 1] & 0x3F) << 6) |
+        static_cast<char32_t>(s[at + 2] & 0x3F);
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, or a surrogate
+    at += 3;
+    return true;
+  }
+  return nextUtf8(s, n, at, c) == Utf8Step::Character && c <= 0xFFFF;
+}
+
 }  // namespace
+
+inline const Gb18030::Known* Gb18030::bmpCharacter(char32_t c) {
+  if (!bmp_.empty() && bmp_[c].length != 0) return &bmp_[c];
+  return askIcu(c);
+}
 
 Gb18030::Gb18030() : converter_("GB18030", "无法加载 GB18030 字符集转换器") {}
 
@@ -54,8 +73,8 @@ bool Gb18030::encode(std::string_view utf8, std::string& out) {
       continue;
     }
     char32_t c = 0;
-    const Known* known = nullptr;
-    if (nextUtf8(s, n, at, c) != Utf8Step::Character || c > 0xFFFF || !(known = bmpCharacter(c))) {
+    const Known* known = nextBmp(s, n, at, c) ? bmpCharacter(c) : nullptr;
+    if (!known) {
       out.resize(start);
       return encodeWithIcu(utf8, out);
     }
@@ -80,8 +99,8 @@ bool Gb18030::measure(std::string_view utf8, Measure& out) {
       continue;
     }
     char32_t c = 0;
-    const Known* known = nullptr;
-    if (nextUtf8(s, n, at, c) != Utf8Step::Character || c > 0xFFFF || !(known = bmpCharacter(c))) {
+    const Known* known = nextBmp(s, n, at, c) ? bmpCharacter(c) : nullptr;
+    if (!known) {
       whole_.clear();
       if (!encodeWithIcu(utf8, whole_)) return false;
       out = Measure{whole_.size(), holdsFourByteCharacter(whole_)};
@@ -93,19 +112,17 @@ bool Gb18030::measure(std::string_view utf8, Measure& out) {
   return true;
 }
 
-const Gb18030::Known* Gb18030::bmpCharacter(char32_t c) {
+const Gb18030::Known* Gb18030::askIcu(char32_t c) {
   if (bmp_.empty()) bmp_.resize(0x10000);
   Known& known = bmp_[c];
-  if (known.length == 0) {
-    char16_t unit = static_cast<char16_t>(c);
-    UErrorCode status = U_ZERO_ERROR;
-    char buffer[8];
-    ucnv_resetFromUnicode(converter_.get());
-    int32_t n = ucnv_fromUChars(converter_.get(), buffer, sizeof buffer, &unit, 1, &status);
-    if (U_FAILURE(status) || n < 1 || n > 4) return nullptr;
-    std::copy(buffer, buffer + n, known.bytes.begin());
-    known.length = static_cast<std::uint8_t>(n);
-  }
+  char16_t unit = static_cast<char16_t>(c);
+  UErrorCode status = U_ZERO_ERROR;
+  char buffer[8];
+  ucnv_resetFromUnicode(converter_.get());
+  int32_t n = ucnv_fromUChars(converter_.get(), buffer, sizeof buffer, &unit, 1, &status);
+  if (U_FAILURE(status) || n < 1 || n > 4) return nullptr;
+  std::copy(buffer, buffer + n, known.bytes.begin());
+  known.length = static_cast<std::uint8_t>(n);
   return &known;
 }
 

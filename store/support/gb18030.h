@@ -42,8 +42,9 @@ class Gb18030 {
     std::uint8_t length = 0;  // 0: not asked yet
   };
   // A character of the Basic Multilingual Plane as ICU encodes it, asked of
-  // ICU once per character; null when it has no GB18030 form.
+  // ICU once per character (askIcu); null when it has no GB18030 form.
   const Known* bmpCharacter(char32_t c);
+  const Known* askIcu(char32_t c);
   bool encodeWithIcu(std::string_view utf8, std::string& out);
 
   IcuConverter converter_;
