@@ -3,7 +3,9 @@
 // text to the table, cut into parts of a size the input picks. Both must
 // write the same bytes (the header's date aside) or fail with the same message.
 // So must the window's route whose import reads the file in parts of that
-// size: its export takes the layout the import learned, part by part.
+// size: its export takes the layout the import learned, part by part; and
+// the window's route with that layout thrown away, whose export surveys the
+// table itself from the values SQLite hands back.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!schema.empty()) write(source + "Schema.ini", schema);
 
   // importParts 0: the import as the window's statement runs it.
-  auto throughWorkingDatabase = [&](std::int64_t importParts) {
+  auto throughWorkingDatabase = [&](std::int64_t importParts, bool forget) {
     std::string error;
     try {
       std::filesystem::remove(working + "zb.mdb");
@@ -101,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text::importFile(db, text::ImportRequest{"t", source, "t.txt", false, importParts}, {}, nullptr,
                          convert::layoutLearning());
       }
+      if (forget) sqlite::Database::open(workingDatabasePath(working)).exec("DELETE FROM \"~learned_layout\"");
       connection.execute("select * into t in '" + out + "' 'DBASE IV;' from t");
     } catch (const Error& e) {
       error = e.what();
@@ -108,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(working + "zb.mdb");
     return collect(out, error);
   };
-  const Outcome via = throughWorkingDatabase(0);
-  const Outcome viaParts = throughWorkingDatabase(partBytes);
+  const Outcome via = throughWorkingDatabase(0, false);
+  const Outcome viaParts = throughWorkingDatabase(partBytes, false);
+  const Outcome surveyed = throughWorkingDatabase(0, true);
 
   std::string directError;
   try {
@@ -125,5 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(viaParts.error == via.error);
   require(viaParts.dbf == via.dbf);
   require(viaParts.dbt == via.dbt);
+  require(surveyed.error == via.error);
+  require(surveyed.dbf == via.dbf);
+  require(surveyed.dbt == via.dbt);
   return 0;
 }

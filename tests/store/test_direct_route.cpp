@@ -200,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"numbers_dates_texts",
                   "1,1.50,2024-01-05,abc\n-22,-0.25,2024/2/9,\"q,\"\"x\"\"\"\n0,3,1999-12-31,\n,,,\"\"\n7,0.0,2000-02-29,  sp  \n"},
         RouteCase{"whole_decimals_and_negative_zero", "1.0,-0.0\n2,0\n3.50,-0\n"},
+        // Decimals of 15 digits, trailing zeros and all: the first pass takes their digits from their text.
+        RouteCase{"decimals_of_fifteen_digits",
+                  "0.10,99999999999999.9,0.000000000000001\n-0.50,-0.5,-0.100000000000000\n12.340,1.5,0.5\n"},
         RouteCase{"leading_zeros_and_wide_numbers", "007,12345678901234567890\n010,1\n"},
         RouteCase{"gbk_file", std::string("\xD5\xC5\xC8\xFD,1\n\xC0\xEE\xCB\xC4,2\n\xB1\xB1\xBE\xA9,3\n")},
         RouteCase{"utf16_file", utf16le(u"姓名,金额\r\n张三,1.5\r\n李四,22\r\n")},
