@@ -64,30 +64,32 @@ bool DelimitedReader::refill() {
   try {
     block_ = decoder_.next();
   } catch (const DecodeFault& fault) {
-    fail(fault.what(), line_, static_cast<std::int64_t>(views_.size() + 1));
+    fail(fault.what(), line_, static_cast<std::int64_t>(fields_ + 1));
   }
   atEnd_ = block_.empty();
   return !atEnd_;
 }
 
-void DelimitedReader::tooManyFields() const {
-  fail("一条记录的字段超过了 " + std::to_string(maxFields_) + " 个", record_.line);
+void DelimitedReader::makeRoom() {
+  if (views_.size() >= maxFields_)
+    fail("一条记录的字段超过了 " + std::to_string(maxFields_) + " 个", record_.line);
+  views_.resize(std::min(maxFields_, std::max<std::size_t>(16, 2 * views_.size())));
 }
 
 void DelimitedReader::endCopiedField(const char* textEnd) {
   if (textEnd != run_) copyRun(textEnd);
-  copied_.push_back({views_.size(), fieldBegin_, buffer_.size()});
-  views_.push_back({{}, fieldQuoted_});
+  copied_.push_back({fields_, fieldBegin_, buffer_.size()});
+  views_[fields_++] = {{}, fieldQuoted_};
   fieldBegin_ = buffer_.size();
   copying_ = false;
 }
 
 inline void DelimitedReader::endField(const char* textEnd) {
-  if (views_.size() >= maxFields_) tooManyFields();
+  if (fields_ == views_.size()) makeRoom();
   if (copying_)
     endCopiedField(textEnd);
   else
-    views_.push_back({std::string_view(run_, static_cast<std::size_t>(textEnd - run_)), fieldQuoted_});
+    views_[fields_++] = {std::string_view(run_, static_cast<std::size_t>(textEnd - run_)), fieldQuoted_};
   fieldQuoted_ = false;
 }
 
@@ -107,7 +109,7 @@ void DelimitedReader::keepRecordText(const char* end) {
   // The finished fields' texts go before the current one's, which goes on.
   const std::size_t partial = buffer_.size() - fieldBegin_;
   std::size_t at = fieldBegin_;
-  for (std::size_t i = 0; i < views_.size(); ++i) {
+  for (std::size_t i = 0; i < fields_; ++i) {
     const std::string_view text = views_[i].text;
     if (!text.data()) continue;  // already copied
     buffer_.append(text);
@@ -123,14 +125,14 @@ void DelimitedReader::keepRecordText(const char* end) {
 
 bool DelimitedReader::finish() {
   for (const Copied& c : copied_) views_[c.field].text = std::string_view(buffer_).substr(c.begin, c.end - c.begin);
-  record_.fields = views_;
+  record_.fields = std::span(views_.data(), fields_);
   return true;
 }
 
 bool DelimitedReader::next() {
   buffer_.clear();
   copied_.clear();
-  views_.clear();
+  fields_ = 0;
   state_ = State::FieldStart;
   fieldQuoted_ = false;
   copying_ = false;
@@ -230,7 +232,7 @@ bool DelimitedReader::next() {
     endedInsideQuotes_ = true;
     return false;
   }
-  if (state_ == State::Quoted) fail("以引号开始的字段直到文件末尾都没有闭合", fieldLine_, static_cast<std::int64_t>(views_.size() + 1));
+  if (state_ == State::Quoted) fail("以引号开始的字段直到文件末尾都没有闭合", fieldLine_, static_cast<std::int64_t>(fields_ + 1));
   if (!inRecord) return false;
   endField(run_);
   return finish();

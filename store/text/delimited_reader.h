@@ -56,7 +56,8 @@ class DelimitedReader final : public RecordSource {
   // The current field ends; its text not yet copied is [run_, textEnd).
   void endField(const char* textEnd);
   void endCopiedField(const char* textEnd);
-  [[noreturn]] void tooManyFields() const;
+  // views_ is full: it grows, up to maxFields (beyond, an error).
+  void makeRoom();
   // Steps over the delimiter or line break that ended a field: whether it
   // ended the record too.
   bool stopEndsRecord(const char*& p, const char* end);
@@ -93,7 +94,8 @@ class DelimitedReader final : public RecordSource {
   std::size_t fieldBegin_ = 0;
   std::string buffer_;            // texts of the record's copied fields, back to back
   std::vector<Copied> copied_;    // ... whose views_ get their text when the record ends
-  std::vector<FieldView> views_;  // the record's fields; a copied one has no text until then
+  std::vector<FieldView> views_;  // the record's fields first; a copied one has no text until then
+  std::size_t fields_ = 0;        // ... how many
   Record record_;
 };
 
