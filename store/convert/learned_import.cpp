@@ -1,16 +1,126 @@
 #include "learned_import.h"
 
+#include <atomic>
+#include <optional>
+#include <system_error>
+#include <thread>
+
 #include "error.h"
+#include "file_system.h"
 #include "layout_survey.h"
 #include "learned_layout.h"
+#include "part_reader.h"
+#include "worker_threads.h"
 
 namespace store::convert {
 namespace {
+
+constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal
+constexpr std::size_t kInsertThreads = 2;  // the second pass's reader and its SQLite thread
+// A part this much longer than the first pass cuts them holds a record so
+// long that reading it here while the second pass holds it too would double
+// the import's memory: the export's survey reads such records one at a time.
+constexpr std::int64_t kLongestPart = 4 * text::kPartBytes;
 
 // A row the survey noted, counted from the part's start, as a row of the table.
 void countInTable(std::int64_t& row, const text::FilePart& part) {
   if (row != 0) row += part.firstRow - 1;
 }
+
+// Hands one stored value to the survey, as the export's survey takes it from the table.
+void add(dbase::SurveyBuilder& survey, std::int64_t row, int column, const text::StoredValue& value) {
+  switch (value.kind) {
+    case text::StoredValue::Kind::Null: survey.addNull(column); break;
+    case text::StoredValue::Kind::Integer: survey.addInteger(row, column, value.integer); break;
+    case text::StoredValue::Kind::Real: survey.addReal(row, column, value.real); break;
+    case text::StoredValue::Kind::Text: survey.addText(row, column, value.text); break;
+  }
+}
+
+struct Abandoned {};
+
+// The export's survey of one part of the file, from its records as the
+// working table gives them back; nullopt when told to stop first.
+std::optional<std::vector<dbase::ColumnSurvey>> surveyPart(const text::LearningSource& source,
+                                                           const text::FilePart& part,
+                                                           const std::vector<ColumnType>& declaredTypes,
+                                                           const StopSignal& stop) {
+  text::PartReader reader(source.file, source.format, source.scan.charset, source.path, source.maxFields, part.bytes,
+                          part.firstLine);
+  if (part.header) reader.next();
+  const text::DeclaredTypes declared(source.format, source.path);  // this thread's own: conversions keep scratch space
+  dbase::SurveyBuilder survey(declaredTypes, {});
+  text::StoredValue value;
+  std::int64_t rows = 0;
+  while (reader.next()) {
+    const text::Record& record = reader.record();
+    if (record.fields.size() > source.plan.size()) throw Abandoned{};  // the file changed since the first pass
+    const std::int64_t row = part.firstRow + rows;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      if (!text::storedValue(declared, source.plan, i, record.fields[i], value)) throw Abandoned{};
+      add(survey, row, static_cast<int>(i), value);
+    }
+    if (++rows % kLookEvery == 0 && stop.requested()) return std::nullopt;
+  }
+  if (rows != part.rows) throw Abandoned{};
+  return survey.surveys();
+}
+
+// Surveys the parts on the cores the second pass leaves idle, and keeps
+// the layout once the import's rows are in. Any failure keeps nothing: the
+// export's own survey then meets it again, and reports it as it does.
+class LayoutLearningRun final : public text::LearningRun {
+ public:
+  explicit LayoutLearningRun(const text::LearningSource& source)
+      : source_(source), surveys_(source.scan.parts.size()), thread_([this] { run(); }) {}
+  ~LayoutLearningRun() override {
+    abandon_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void keep(sqlite::Database& db, const std::string& table) override {
+    thread_.join();
+    if (!complete_) return;
+    std::vector<dbase::LearnedPart> parts;
+    for (std::size_t k = 0; k < surveys_.size(); ++k) {
+      const text::FilePart& part = source_.scan.parts[k];
+      parts.push_back({part.firstRow, part.rows, std::move(surveys_[k])});
+    }
+    dbase::keepLayout(db, table, parts);
+  }
+
+ private:
+  void run() noexcept {
+    try {
+      const std::vector<ColumnType> declared = declaredTypes(source_.plan);
+      std::atomic<std::size_t> done{0};
+      std::vector<Task> tasks;
+      for (std::size_t k = 0; k < surveys_.size(); ++k)
+        tasks.emplace_back([&, k](const StopSignal& stop) {
+          auto survey = surveyPart(source_, source_.scan.parts[k], declared, stop);
+          if (survey) {
+            surveys_[k] = std::move(*survey);
+            ++done;
+          }
+        });
+      const std::size_t cores = usableCores();
+      const std::size_t threads = cores > kInsertThreads ? cores - kInsertThreads : 1;
+      auto poll = [this] {
+        if (abandon_) throw Abandoned{};
+      };
+      if (!tasks.empty()) runTasksOn(std::min(threads, tasks.size()), tasks, poll, std::chrono::milliseconds(10));
+      complete_ = done == surveys_.size();
+    } catch (...) {
+      complete_ = false;
+    }
+  }
+
+  const text::LearningSource source_;
+  std::vector<std::vector<dbase::ColumnSurvey>> surveys_;  // by part
+  std::atomic<bool> abandon_{false};
+  bool complete_ = false;  // every part surveyed without an error
+  std::thread thread_;     // last: starts once the rest is ready
+};
 
 }  // namespace
 
@@ -36,24 +146,17 @@ std::vector<std::vector<dbase::ColumnSurvey>> partSurveys(const text::Scan& scan
 }
 
 text::ImportLearning layoutLearning() {
-  text::ImportLearning learning;
-  learning.observe = [](const text::TextFormat& format, const std::string& path) {
-    return std::make_unique<LayoutSurvey>(format, path, std::string());
-  };
-  learning.keep = [](sqlite::Database& db, const std::string& table, const text::Scan& scan,
-                     const std::vector<text::ColumnPlan>& plan) {
-    std::vector<std::vector<dbase::ColumnSurvey>> surveys;
-    try {
-      surveys = partSurveys(scan, plan, declaredTypes(plan));
-    } catch (const FileError&) {
-      return;  // the export's own survey finds it again and names its file
+  return [](const text::LearningSource& source) -> std::unique_ptr<text::LearningRun> {
+    for (const text::FilePart& part : source.scan.parts) {
+      const std::int64_t end = part.bytes.end < 0 ? source.file.size() : part.bytes.end;
+      if (end - part.bytes.begin > kLongestPart) return nullptr;
     }
-    std::vector<dbase::LearnedPart> parts;
-    for (std::size_t k = 0; k < scan.parts.size(); ++k)
-      parts.push_back({scan.parts[k].firstRow, scan.parts[k].rows, std::move(surveys[k])});
-    dbase::keepLayout(db, table, parts);
+    try {
+      return std::make_unique<LayoutLearningRun>(source);
+    } catch (const std::system_error&) {  // no thread to be had: the export surveys for itself
+      return nullptr;
+    }
   };
-  return learning;
 }
 
 }  // namespace store::convert

@@ -1,8 +1,7 @@
 #pragma once
-// The converter's layout survey, run by the window's import too: what the
-// Text driver's first pass learns of the export's field layout, part by
-// part, and the import's way of keeping it beside the working table for the
-// export (learned_layout.h).
+// What the Text driver's reading learns of the export's field layout, part
+// by part: the converter's, from its first pass, and the window's import's,
+// kept beside the working table for the export (learned_layout.h).
 
 #include <vector>
 
@@ -23,9 +22,9 @@ std::vector<std::vector<dbase::ColumnSurvey>> partSurveys(const text::Scan& scan
                                                           const std::vector<text::ColumnPlan>& plan,
                                                           const std::vector<ColumnType>& declared);
 
-// For importFile: surveys the parts in the first pass and keeps the layout
-// with the table. A file the export's survey would refuse keeps none, so
-// the export fails as it does without one.
+// For importFile: the export's survey of each part of the file, made beside
+// the second pass, kept with the table. A file the export's survey would
+// refuse keeps none, so the export fails as it does without one.
 text::ImportLearning layoutLearning();
 
 }  // namespace store::convert

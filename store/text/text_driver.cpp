@@ -163,17 +163,18 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   const ProgressReporter reporter(progress, file.size());
   const auto maxFields = static_cast<std::size_t>(db.maxColumns());
 
-  ObserverMaker observe;
-  if (learning.observe) observe = [&] { return learning.observe(format, path); };
   const Scan scan = scanFile(
-      file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, observe,
+      file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, {},
       request.partBytes);
   const std::vector<ColumnPlan> plan = planColumns(scan);
   if (reasons) *reasons = typeReasons(scan, plan.size());
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);
+  // Gone before the scan and plan it reads: an import that fails stops it first.
+  std::unique_ptr<LearningRun> learned;
+  if (learning) learned = learning(LearningSource{file, format, path, maxFields, scan, plan});
   std::int64_t rows = insertRecords(ImportRun{db, file, format, scan, plan, request.table, path, maxFields, reporter});
-  if (learning.keep) learning.keep(db, request.table, scan, plan);
+  if (learned) learned->keep(db, request.table);
   transaction.commit();
   return rows;
 }

@@ -12,6 +12,9 @@
 #include "text_format.h"
 #include "text_scan.h"
 
+namespace store::fs {
+class File;
+}
 namespace store::sqlite {
 class Database;
 }
@@ -26,15 +29,29 @@ struct ImportRequest {
   std::int64_t partBytes = kPartBytes;  // of each part of the first pass (see scanFile)
 };
 
-// What an import may learn besides the table (the export's layout): an
-// observer for each part of the first pass, and a step that keeps what they
-// found, run in the import's transaction once every row is in.
-struct ImportLearning {
-  std::function<std::unique_ptr<PartObserver>(const TextFormat& format, const std::string& path)> observe;
-  std::function<void(sqlite::Database& db, const std::string& table, const Scan& scan,
-                     const std::vector<ColumnPlan>& plan)>
-      keep;
+// What an import may learn besides its table (the export's layout) it
+// reads from the file once more, beside the second pass: the first pass has
+// decided the columns by then, and most cores are idle while SQLite inserts.
+struct LearningSource {
+  fs::File& file;
+  const TextFormat& format;
+  const std::string& path;  // the file as the user named it
+  std::size_t maxFields;
+  const Scan& scan;
+  const std::vector<ColumnPlan>& plan;
 };
+
+class LearningRun {
+ public:
+  // Stops the work and waits for it: an import that fails keeps nothing.
+  virtual ~LearningRun() = default;
+  // Waits for the work and keeps what it found with the table, in the
+  // import's transaction once every row is in.
+  virtual void keep(sqlite::Database& db, const std::string& table) = 0;
+};
+
+// Starts the work once the first pass has decided the columns.
+using ImportLearning = std::function<std::unique_ptr<LearningRun>(const LearningSource& source)>;
 
 // The file's format: what the Schema.ini beside it says, else the defaults
 // with request.header.

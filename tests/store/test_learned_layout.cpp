@@ -139,6 +139,30 @@ TEST(LearnedLayout, BelongsToItsOwnTableOnly) {
   EXPECT_TRUE(l.exportFrom("T", "t2") == t);
 }
 
+// An import stopped while its rows go in keeps neither its table nor a
+// layout, and the same name imports and learns afresh afterwards.
+TEST(LearnedLayout, StoppedImportKeepsNothing) {
+  Learned l;
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += std::to_string(i) + ",名称" + std::to_string(i % 97) + "\n";
+  l.data().write("many.txt", many);
+  struct Stopped {};
+  l.ws().connection().setProgressCallback([](const store::Progress& p) {
+    if (p.rows > 0) throw Stopped{};
+  });
+  EXPECT_THROW(l.import("T", "many.txt"), Stopped);
+  l.ws().connection().setProgressCallback({});
+  EXPECT_FALSE(l.db().tableExists("T"));
+  EXPECT_FALSE(l.learned("T"));
+  l.import("T", "many.txt");
+  EXPECT_TRUE(l.learned("T"));
+  store::Query q;
+  q.setConnectionString(store::workingConnectionString(l.ws().program()));
+  q.setSql("select * from T");
+  q.open();
+  EXPECT_EQ(q.recordCount(), 40000);
+}
+
 // No statement reaches the kept layouts: not a query, an export, a select,
 // nor an import of a table under the same name, which is a table of its own.
 TEST(LearnedLayout, NoStatementSeesWhereItIsKept) {
