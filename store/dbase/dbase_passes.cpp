@@ -196,7 +196,8 @@ void writeRecords(const ExportRun& run) {
     if (run.progress && run.survey.rows > 0)
       run.progress(writingProgress(rows, run.survey.rows, run.totalBytes));
   };
-  runTasks(tasks, report);
+  // An imported table has a range per part of its file: a large one many more than there are cores.
+  runTasksOn(workersFor(static_cast<std::int64_t>(n), 1), tasks, report);
 }
 
 }  // namespace store::dbase
