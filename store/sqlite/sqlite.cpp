@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "error.h"
 
@@ -104,7 +105,6 @@ void Database::exec(const std::string& sql) {
 }
 
 int Database::maxColumns() const noexcept { return sqlite3_limit(db_.get(), SQLITE_LIMIT_COLUMN, -1); }
-int Database::maxVariables() const noexcept { return sqlite3_limit(db_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 bool Database::tableExists(const std::string& name) const {
   Statement st(*this, "SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE");
@@ -202,6 +202,145 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.exec("COMMIT");
   done_ = true;
+}
+
+void FeedValue::setInt64(std::int64_t value) noexcept { sqlite3_result_int64(context_, value); }
+
+void FeedValue::setDouble(double value) noexcept { sqlite3_result_double(context_, value); }
+
+void FeedValue::setTextNoCopy(std::string_view value) noexcept {
+  sqlite3_result_text64(context_, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+struct RowFeed::Feed {
+  std::size_t columns;
+  const FeedRows* rows = nullptr;  // during insert() only
+};
+
+namespace {
+
+struct FeedTable {
+  sqlite3_vtab base{};
+  const RowFeed::Feed* feed;
+};
+
+struct FeedCursor {
+  sqlite3_vtab_cursor base{};
+  const RowFeed::Feed* feed;
+  std::size_t row = 0;
+};
+
+int feedConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** table, char**) {
+  const auto* feed = static_cast<const RowFeed::Feed*>(aux);
+  std::string sql = "CREATE TABLE x(";
+  for (std::size_t i = 0; i < feed->columns; ++i) sql += (i ? ",c" : "c") + std::to_string(i);
+  const int rc = sqlite3_declare_vtab(db, (sql + ")").c_str());
+  if (rc != SQLITE_OK) return rc;
+  auto* t = static_cast<FeedTable*>(sqlite3_malloc(sizeof(FeedTable)));
+  if (!t) return SQLITE_NOMEM;
+  *t = FeedTable{{}, feed};
+  *table = &t->base;
+  return SQLITE_OK;
+}
+
+int feedBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  info->estimatedCost = 1;
+  return SQLITE_OK;
+}
+
+int feedDisconnect(sqlite3_vtab* table) {
+  sqlite3_free(table);
+  return SQLITE_OK;
+}
+
+int feedOpen(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
+  auto* c = static_cast<FeedCursor*>(sqlite3_malloc(sizeof(FeedCursor)));
+  if (!c) return SQLITE_NOMEM;
+  *c = FeedCursor{{}, reinterpret_cast<FeedTable*>(table)->feed, 0};
+  *cursor = &c->base;
+  return SQLITE_OK;
+}
+
+int feedClose(sqlite3_vtab_cursor* cursor) {
+  sqlite3_free(cursor);
+  return SQLITE_OK;
+}
+
+int feedFilter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+  reinterpret_cast<FeedCursor*>(cursor)->row = 0;
+  return SQLITE_OK;
+}
+
+int feedNext(sqlite3_vtab_cursor* cursor) {
+  ++reinterpret_cast<FeedCursor*>(cursor)->row;
+  return SQLITE_OK;
+}
+
+int feedEof(sqlite3_vtab_cursor* cursor) {
+  const auto* c = reinterpret_cast<FeedCursor*>(cursor);
+  return !c->feed->rows || c->row >= c->feed->rows->size();
+}
+
+int feedColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
+  const auto* c = reinterpret_cast<FeedCursor*>(cursor);
+  FeedValue value(context);
+  c->feed->rows->value(c->row, static_cast<std::size_t>(column), value);
+  return SQLITE_OK;
+}
+
+int feedRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+  *rowid = static_cast<sqlite3_int64>(reinterpret_cast<FeedCursor*>(cursor)->row);
+  return SQLITE_OK;
+}
+
+// Eponymous only (no xCreate): the table exists while its module does, under the module's name.
+sqlite3_module feedModule() {
+  sqlite3_module m{};
+  m.xConnect = feedConnect;
+  m.xBestIndex = feedBestIndex;
+  m.xDisconnect = feedDisconnect;
+  m.xOpen = feedOpen;
+  m.xClose = feedClose;
+  m.xFilter = feedFilter;
+  m.xNext = feedNext;
+  m.xEof = feedEof;
+  m.xColumn = feedColumn;
+  m.xRowid = feedRowid;
+  return m;
+}
+
+const sqlite3_module kFeedModule = feedModule();
+
+}  // namespace
+
+RowFeed::RowFeed(Database& db, const std::string& table, std::size_t columns)
+    : db_(db.handle()), feed_(std::make_unique<Feed>(Feed{columns})) {
+  char name[40];
+  std::snprintf(name, sizeof name, "txt2dbf_feed_%p", static_cast<void*>(feed_.get()));  // unique while it lives
+  module_ = name;
+  const int rc = sqlite3_create_module_v2(db_, module_.c_str(), &kFeedModule, feed_.get(), nullptr);
+  if (rc != SQLITE_OK) raise(db_, rc, "工作数据库“" + db.path() + "”无法执行语句");
+  try {
+    insert_.emplace(db, "INSERT INTO " + quoteIdentifier(table) + " SELECT * FROM " + quoteIdentifier(module_));
+  } catch (...) {
+    sqlite3_create_module_v2(db_, module_.c_str(), nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+RowFeed::~RowFeed() {
+  insert_.reset();
+  sqlite3_create_module_v2(db_, module_.c_str(), nullptr, nullptr, nullptr);
+}
+
+void RowFeed::insert(const FeedRows& rows) {
+  feed_->rows = &rows;
+  struct Done {
+    Feed& feed;
+    ~Done() { feed.rows = nullptr; }
+  } done{*feed_};
+  insert_->step();
+  insert_->rewind();
 }
 
 std::string quoteIdentifier(std::string_view name) {

@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
 
 namespace store::sqlite {
 
@@ -33,9 +34,8 @@ class Database {
   void exec(const std::string& sql);
   bool tableExists(const std::string& name) const;
   const std::string& path() const noexcept { return path_; }
-  // This connection's limits: columns in a table, and ?N variables in one statement.
+  // This connection's limit of columns in a table.
   int maxColumns() const noexcept;
-  int maxVariables() const noexcept;
   const std::optional<fs::FileIdentity>& expectedFile() const noexcept { return expected_; }
   // For a database opened with an expected file: an error naming the path
   // when the path no longer names the file open here.
@@ -44,6 +44,7 @@ class Database {
  private:
   friend class Statement;
   friend class Transaction;
+  friend class RowFeed;
   sqlite3* handle() const noexcept { return db_.get(); }
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
@@ -108,6 +109,51 @@ class Transaction {
  private:
   Database& db_;
   bool done_ = false;
+};
+
+// One value a feed hands SQLite; left alone, it is null.
+class FeedValue {
+ public:
+  explicit FeedValue(sqlite3_context* context) noexcept : context_(context) {}
+  void setInt64(std::int64_t value) noexcept;
+  void setDouble(double value) noexcept;
+  // The bytes stay alive and unchanged until the insert is done.
+  void setTextNoCopy(std::string_view value) noexcept;
+
+ private:
+  sqlite3_context* context_;
+};
+
+// Rows in memory as a feed reads them: size() rows of the feed's columns.
+class FeedRows {
+ public:
+  virtual std::size_t size() const noexcept = 0;
+  virtual void value(std::size_t row, std::size_t column, FeedValue& out) const noexcept = 0;
+
+ protected:
+  ~FeedRows() = default;
+};
+
+// Inserts rows from memory into a table through a virtual table of this
+// connection alone (nothing enters the schema) that one INSERT ... SELECT
+// reads: per row that costs SQLite less than binding every value of a
+// multi-row INSERT. The rows go in in their order.
+class RowFeed {
+ public:
+  RowFeed(Database& db, const std::string& table, std::size_t columns);
+  ~RowFeed();  // the virtual table goes with it
+  RowFeed(const RowFeed&) = delete;
+  RowFeed& operator=(const RowFeed&) = delete;
+
+  void insert(const FeedRows& rows);
+
+  struct Feed;  // what the virtual table reads
+
+ private:
+  sqlite3* db_;
+  std::unique_ptr<Feed> feed_;
+  std::string module_;          // its name, this feed's own
+  std::optional<Statement> insert_;
 };
 
 // "name" with inner quotes doubled: the only way an identifier enters SQL.

@@ -1,6 +1,7 @@
-// Records inserted several to a statement arrive whole and in order: full
-// statements, the one-by-one rest, nulls for missing fields, texts copied
-// (the caller's buffer is reused at once), and the widest table SQLite allows.
+// Records inserted many to a statement run arrive whole and in order: one
+// by one and in batches mixed, runs of every length, nulls for missing
+// fields, texts copied (the caller's buffer is reused at once), and the
+// widest table SQLite allows.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 
 #include "insert_groups.h"
 #include "sqlite.h"
+#include "stored_rows.h"
 
 using store::text::InsertGroups;
+using store::text::StoredRows;
 using store::text::StoredValue;
 
 namespace {
@@ -32,8 +35,10 @@ TEST(InsertGroups, EveryRecordInOrderWhateverTheGrouping) {
   std::string expected;
   {
     InsertGroups insert(db, "t", 3);
+    StoredRows batch(3);
+    std::size_t taken = 0;  // records of batch already handed over
     std::string buffer;
-    for (int r = 0; r < 37; ++r) {  // two full statements and five one by one
+    for (int r = 0; r < 700; ++r) {
       StoredValue v[3];
       v[0].kind = StoredValue::Kind::Integer;
       v[0].integer = r;
@@ -43,11 +48,25 @@ TEST(InsertGroups, EveryRecordInOrderWhateverTheGrouping) {
       v[2].kind = StoredValue::Kind::Text;
       v[2].text = buffer;
       const std::size_t count = r % 5 == 4 ? 1 : 3;  // a short record: the rest is null
-      insert.add(v, count);
+      // Runs one by one (one of 300, more than ever wait) between runs from a batch of 0 to 40 records.
+      if (r < 50 || (r >= 100 && r < 400) || r % 90 < 20) {
+        if (taken < batch.size()) insert.add(batch, taken, batch.size() - taken);
+        batch.clear();
+        taken = 0;
+        insert.add(v, count);
+      } else {
+        batch.append(v, count);
+        if (r % 41 == 0 || batch.size() - taken == 40) {
+          insert.add(batch, taken, batch.size() - taken);
+          taken = batch.size();
+        }
+      }
       buffer = "overwritten";
       expected += std::to_string(r) + " " + (count == 3 && r % 3 ? std::to_string(r) + ".5" : "NULL") + " " +
                   (count == 3 ? "'工" + std::to_string(r) + "'" : "NULL") + "\n";
     }
+    insert.add(batch, taken, batch.size() - taken);
+    insert.add(batch, batch.size(), 0);
     insert.flush();
   }
   EXPECT_EQ(dump(db, "t"), expected);
@@ -55,7 +74,7 @@ TEST(InsertGroups, EveryRecordInOrderWhateverTheGrouping) {
 
 TEST(InsertGroups, TheWidestTableStillFitsAStatement) {
   auto db = store::sqlite::Database::openMemory();
-  const int columns = 2000;  // SQLite's most: 16 records take 32 000 of its 32 766 variables
+  const int columns = 2000;  // SQLite's most
   std::string sql = "CREATE TABLE w(a, b, c";
   for (int i = 3; i < columns; ++i) sql += ", x" + std::to_string(i);
   db.exec(sql + ")");
@@ -65,8 +84,14 @@ TEST(InsertGroups, TheWidestTableStillFitsAStatement) {
   for (int r = 0; r < 20; ++r) {
     v[0].kind = StoredValue::Kind::Integer;
     v[0].integer = r;
-    insert.add(v.data(), 1);
     expected += std::to_string(r) + " NULL NULL\n";
+    if (r < 10) {
+      insert.add(v.data(), 1);
+    } else {
+      StoredRows one(columns);
+      one.append(v.data(), 1);
+      insert.add(one, 0, 1);
+    }
   }
   insert.flush();
   EXPECT_EQ(dump(db, "w"), expected);
