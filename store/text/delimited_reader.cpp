@@ -172,22 +172,43 @@ bool DelimitedReader::next() {
           break;
         }
 
-        case State::Unquoted:
-          // Most fields are unquoted: they are read here one after another.
+        case State::Unquoted: {
+          // Most fields are unquoted: they are read here one after another,
+          // and a plain one's view is written through locals. As far as the
+          // compiler knows, a view's store may change the reader's members,
+          // which it would then read again after each field.
+          const char* run = run_;
+          FieldView* view = views_.data() + fields_;
+          FieldView* room = views_.data() + views_.size();
+          const int quote = quote_;
           for (;;) {
             const char* stop = unquoted.find(p, end);
             if (stop != p) breaks_.other();
             p = stop;
             if (p == end) break;
-            endField(p);
-            if (stopEndsRecord(p, end)) return finish();
-            if (p == end || static_cast<unsigned char>(*p) == quote_) {
+            if (view != room && !copying_) {
+              *view++ = {std::string_view(run, static_cast<std::size_t>(p - run)), false};
+            } else {  // put together in buffer_, or views_ is full
+              fields_ = static_cast<std::size_t>(view - views_.data());
+              run_ = run;
+              endField(p);
+              view = views_.data() + fields_;
+              room = views_.data() + views_.size();
+            }
+            if (stopEndsRecord(p, end)) {
+              fields_ = static_cast<std::size_t>(view - views_.data());
+              return finish();
+            }
+            if (p == end || static_cast<unsigned char>(*p) == quote) {
               state_ = State::FieldStart;
               break;
             }
-            run_ = p;
+            run = p;
           }
+          fields_ = static_cast<std::size_t>(view - views_.data());
+          run_ = run;
           break;
+        }
 
         case State::Quoted: {
           const char* stop = quoted.find(p, end);
