@@ -68,14 +68,18 @@ void SurveyBuilder::addColumn(const ColumnType& declared) {
 
 void SurveyBuilder::addNull(int) noexcept {}
 
+void SurveyBuilder::tooWide(std::int64_t row, int column, std::size_t bytes, std::string_view shown) const {
+  throw FileError(file_,
+                  "文本长度 " + std::to_string(bytes) + " 字节，超过了字段宽度 " +
+                      std::to_string(surveys_[static_cast<std::size_t>(column)].declared.width) + " 字节",
+                  row, column + 1, std::string(shown));
+}
+
 void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown) {
   ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
   if (s.declared.kind == ColumnKind::Text && s.declared.width > 0 &&
       bytes > static_cast<std::size_t>(s.declared.width))
-    throw FileError(file_,
-                    "文本长度 " + std::to_string(bytes) + " 字节，超过了字段宽度 " +
-                        std::to_string(s.declared.width) + " 字节",
-                    row, column + 1, std::string(shown));
+    tooWide(row, column, bytes, shown);
   if (bytes > static_cast<std::size_t>(kMaxCharacterWidth) && s.firstLongRow == 0) {
     s.firstLongRow = row;
     s.firstLongBytes = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));

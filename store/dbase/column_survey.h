@@ -58,6 +58,8 @@ class SurveyBuilder {
 
  private:
   void noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown);
+  // Out of the way of the million values that fit.
+  [[noreturn]] void tooWide(std::int64_t row, int column, std::size_t bytes, std::string_view shown) const;
   std::vector<ColumnSurvey> surveys_;
   std::string file_;
   Gb18030 gb_;

@@ -116,12 +116,17 @@ void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) 
       return;
     }
     case FieldType::Character:
-    case FieldType::Memo:
-      encoded_.clear();
-      if (!gb_.encode(utf8, encoded_)) changed(row, column);
-      if (f.type == FieldType::Memo) putMemo(row, column, encoded_);
-      else put(row, column, encoded_, false);
+    case FieldType::Memo: {
+      std::string_view gb = utf8;
+      if (!isAscii(utf8)) {
+        encoded_.clear();
+        if (!gb_.encode(utf8, encoded_)) changed(row, column);
+        gb = encoded_;
+      }
+      if (f.type == FieldType::Memo) putMemo(row, column, gb);
+      else put(row, column, gb, false);
       return;
+    }
     case FieldType::Numeric:
     case FieldType::Float:
     case FieldType::Logical: changed(row, column);

@@ -171,6 +171,10 @@ std::size_t characterLength(std::string_view gb, std::size_t at) noexcept {
 
 }  // namespace
 
+bool isAscii(std::string_view text) noexcept {
+  return asciiPrefix(reinterpret_cast<const unsigned char*>(text.data()), text.size()) == text.size();
+}
+
 bool holdsFourByteCharacter(std::string_view gb) noexcept {
   for (std::size_t at = 0; at < gb.size();) {
     std::size_t length = characterLength(gb, at);

@@ -53,6 +53,8 @@ class Gb18030 {
   std::vector<Known> bmp_;  // by code point, filled as characters are met
 };
 
+// Whether text is all ASCII, which is its own GB18030 form.
+bool isAscii(std::string_view text) noexcept;
 // The longest prefix of GB18030 text that is at most maxBytes long and ends
 // at a character boundary.
 std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept;

@@ -25,11 +25,4 @@ std::string_view trimBlanks(std::string_view text) noexcept {
   return text.substr(b, e - b);
 }
 
-std::string_view trimSpaces(std::string_view text) noexcept {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  return text.substr(b, e - b);
-}
-
 }  // namespace store
