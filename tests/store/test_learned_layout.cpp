@@ -90,7 +90,7 @@ TEST_P(ChangedAfterImport, ExportsWhatItsOwnSurveyDecides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Changes, ChangedAfterImport,
+    LearnedLayout, ChangedAfterImport,
     testing::Values(
         Change{"insert", "INSERT INTO T VALUES (4000, 'x')", "F1:N:4:0 F2:C:10:0", "[4000, \"x\"]"},
         Change{"update", "UPDATE T SET F2 = 'much longer value' WHERE F1 = 2", "F1:N:3:0 F2:C:17:0",
