@@ -204,17 +204,9 @@ void Transaction::commit() {
   done_ = true;
 }
 
-void FeedValue::setInt64(std::int64_t value) noexcept { sqlite3_result_int64(context_, value); }
-
-void FeedValue::setDouble(double value) noexcept { sqlite3_result_double(context_, value); }
-
-void FeedValue::setTextNoCopy(std::string_view value) noexcept {
-  sqlite3_result_text64(context_, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
 struct RowFeed::Feed {
   std::size_t columns;
-  const FeedRows* rows = nullptr;  // during insert() only
+  FeedRows rows{nullptr, 0, nullptr};  // during insert() only
 };
 
 namespace {
@@ -278,13 +270,21 @@ int feedNext(sqlite3_vtab_cursor* cursor) {
 
 int feedEof(sqlite3_vtab_cursor* cursor) {
   const auto* c = reinterpret_cast<FeedCursor*>(cursor);
-  return !c->feed->rows || c->row >= c->feed->rows->size();
+  return c->row >= c->feed->rows.rows;
 }
 
 int feedColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
   const auto* c = reinterpret_cast<FeedCursor*>(cursor);
-  FeedValue value(context);
-  c->feed->rows->value(c->row, static_cast<std::size_t>(column), value);
+  const FeedRows& rows = c->feed->rows;
+  const FeedCell& cell = rows.cells[c->row * c->feed->columns + static_cast<std::size_t>(column)];
+  switch (cell.type) {
+    case ValueType::Integer: sqlite3_result_int64(context, cell.integer); break;
+    case ValueType::Float: sqlite3_result_double(context, cell.real); break;
+    case ValueType::Text:
+      sqlite3_result_text64(context, rows.texts + cell.textAt, cell.textSize, SQLITE_STATIC, SQLITE_UTF8);
+      break;
+    default: break;  // null
+  }
   return SQLITE_OK;
 }
 
@@ -333,11 +333,11 @@ RowFeed::~RowFeed() {
   sqlite3_create_module_v2(db_, module_.c_str(), nullptr, nullptr, nullptr);
 }
 
-void RowFeed::insert(const FeedRows& rows) {
-  feed_->rows = &rows;
+void RowFeed::insert(FeedRows rows) {
+  feed_->rows = rows;
   struct Done {
     Feed& feed;
-    ~Done() { feed.rows = nullptr; }
+    ~Done() { feed.rows = FeedRows{nullptr, 0, nullptr}; }
   } done{*feed_};
   insert_->step();
   insert_->rewind();

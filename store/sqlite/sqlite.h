@@ -11,7 +11,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-struct sqlite3_context;
 
 namespace store::sqlite {
 
@@ -111,27 +110,25 @@ class Transaction {
   bool done_ = false;
 };
 
-// One value a feed hands SQLite; left alone, it is null.
-class FeedValue {
- public:
-  explicit FeedValue(sqlite3_context* context) noexcept : context_(context) {}
-  void setInt64(std::int64_t value) noexcept;
-  void setDouble(double value) noexcept;
-  // The bytes stay alive and unchanged until the insert is done.
-  void setTextNoCopy(std::string_view value) noexcept;
-
- private:
-  sqlite3_context* context_;
+// One value of the rows a feed reads: its type (Integer, Float, Text or
+// Null) and the value, a text as its place in the rows' texts.
+struct FeedCell {
+  ValueType type = ValueType::Null;
+  union {
+    std::int64_t integer = 0;
+    double real;
+    std::size_t textAt;
+  };
+  std::size_t textSize = 0;
 };
 
-// Rows in memory as a feed reads them: size() rows of the feed's columns.
-class FeedRows {
- public:
-  virtual std::size_t size() const noexcept = 0;
-  virtual void value(std::size_t row, std::size_t column, FeedValue& out) const noexcept = 0;
-
- protected:
-  ~FeedRows() = default;
+// Rows in memory as a feed reads them: `rows` records of the feed's columns
+// one after another in cells; their texts stay alive and unchanged until the
+// insert is done.
+struct FeedRows {
+  const FeedCell* cells;
+  std::size_t rows;
+  const char* texts;
 };
 
 // Inserts rows from memory into a table through a virtual table of this
@@ -145,7 +142,7 @@ class RowFeed {
   RowFeed(const RowFeed&) = delete;
   RowFeed& operator=(const RowFeed&) = delete;
 
-  void insert(const FeedRows& rows);
+  void insert(FeedRows rows);
 
   struct Feed;  // what the virtual table reads
 

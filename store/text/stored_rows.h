@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "column_guess.h"
+#include "sqlite.h"
 
 namespace store::text {
 
-struct StoredCell {
-  StoredValue::Kind kind = StoredValue::Kind::Null;
-  union {
-    std::int64_t integer = 0;
-    double real;
-    std::size_t textAt;  // a text's first byte in the rows' texts
-  };
-  std::size_t textSize = 0;
-};
+// As the working table's inserts read them.
+using StoredCell = sqlite::FeedCell;
 
 class StoredRows {
  public:
@@ -32,6 +26,7 @@ class StoredRows {
   std::size_t textBytes() const noexcept { return texts_.size(); }
   const StoredCell* record(std::size_t r) const noexcept { return cells_.data() + r * columns_; }
   std::string_view text(const StoredCell& cell) const noexcept { return {texts_.data() + cell.textAt, cell.textSize}; }
+  const char* texts() const noexcept { return texts_.data(); }
 
   // One record: count values, the columns past them null.
   void append(const StoredValue* values, std::size_t count);
