@@ -52,18 +52,44 @@ bool Gb18030ToUtf8::convertOne(const unsigned char* in, std::size_t n, char*& ou
   return true;
 }
 
+// The row's pairs go through ICU in one call, or a few when one is invalid:
+// each decoder fills its rows anew, and one call a pair added about a
+// quarter to the time of decoding a 4 MB part. A pair gets an entry only
+// where it alone gave one character of the BMP; the others are left to
+// convertOne, which decides each on its own.
 void Gb18030ToUtf8::fillRow(unsigned char lead) {
-  auto row = std::make_unique<Entry[]>(256);
+  constexpr std::size_t kTrails = 190;  // 0x40 to 0xFE without 0x7F
+  char pairs[2 * kTrails];
+  std::size_t n = 0;
   for (unsigned t = 0x40; t <= 0xFE; ++t) {
     if (t == 0x7F) continue;
-    const unsigned char pair[2] = {lead, static_cast<unsigned char>(t)};
-    char bytes[8];
-    char* end = bytes;
-    // Only a single character of three UTF-8 bytes or fewer goes in the table.
-    if (convertOne(pair, 2, end) && end - bytes <= 3) {
-      row[t].length = static_cast<std::uint8_t>(end - bytes);
-      std::memcpy(row[t].bytes, bytes, static_cast<std::size_t>(end - bytes));
+    pairs[n++] = static_cast<char>(lead);
+    pairs[n++] = static_cast<char>(t);
+  }
+  UChar units[2 * kTrails];
+  std::int32_t offsets[2 * kTrails];
+  auto row = std::make_unique<Entry[]>(256);
+  const char* const last = pairs + n;
+  for (const char* from = pairs; from < last;) {
+    const char* source = from;
+    UChar* target = units;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(converter_.get());
+    ucnv_toUnicode(converter_.get(), &target, units + 2 * kTrails, &source, last, offsets, true, &err);
+    const std::ptrdiff_t made = target - units;
+    for (std::ptrdiff_t j = 0; j < made; ++j) {
+      const std::int32_t at = offsets[j];
+      const bool alone = at >= 0 && at % 2 == 0 && (j == 0 || offsets[j - 1] < at) &&
+                         (j + 1 == made || offsets[j + 1] >= at + 2);
+      if (!alone || U16_IS_SURROGATE(units[j]) || units[j] == 0) continue;
+      Entry& e = row[static_cast<unsigned char>(from[at + 1])];
+      char* o = e.bytes;
+      appendUtf8(o, units[j]);
+      e.length = static_cast<std::uint8_t>(o - e.bytes);
     }
+    if (!U_FAILURE(err)) break;
+    // ICU stopped inside or just after the pair it found invalid: go on after that pair.
+    from += ((source - from - 1) / 2 + 1) * 2;
   }
   rows_[lead] = std::move(row);
 }
