@@ -411,7 +411,7 @@ def scenario_arguments(screen, binary, work, shots):
 
 # Rows enough that the import runs for a second or more on a fast machine,
 # long enough to ask for the close while it runs.
-BUSY_ROWS = 800000
+BUSY_ROWS = 3000000
 
 
 def write_large(path, rows):
