@@ -1,5 +1,7 @@
 #include "record_prefetch.h"
 
+#include <algorithm>
+
 namespace store::text {
 namespace {
 
@@ -8,6 +10,10 @@ namespace {
 constexpr std::size_t kBatchTextBytes = std::size_t{1} << 20;
 constexpr std::size_t kBatchRecords = 16384;
 constexpr std::size_t kBatchValues = std::size_t{1} << 17;
+// The first batches of converted records are smaller, so that the inserts
+// begin soon: each may hold a quarter more records than the one before, which
+// converting takes less time for than inserting the one before.
+constexpr std::size_t kFirstBatchRecords = 512;
 
 }  // namespace
 
@@ -127,6 +133,7 @@ StoredRecords::StoredRecords(std::unique_ptr<RecordSource> source, std::function
       sourceBytes_(std::move(bytesRead)),
       convert_(std::move(convert)),
       skipFirst_(skipFirst),
+      recordsAtMost_(kFirstBatchRecords),
       values_(columns),
       batches_{Batch{StoredRows(columns), {}}, Batch{StoredRows(columns), {}}},
       relay_([this](std::size_t slot) { return fillBatch(batches_[slot]); }) {}
@@ -145,7 +152,9 @@ bool StoredRecords::fillBatch(Batch& batch) {
   rows.clear();
   batch.error = nullptr;
   batch.last = false;
-  const std::size_t recordsAtMost = std::min(kBatchRecords, std::max<std::size_t>(kBatchValues / rows.columns(), 1));
+  const std::size_t recordsAtMost =
+      std::min({recordsAtMost_, kBatchRecords, std::max<std::size_t>(kBatchValues / rows.columns(), 1)});
+  recordsAtMost_ = std::min(recordsAtMost_ + recordsAtMost_ / 4, kBatchRecords);
   try {
     if (skipFirst_) {
       skipFirst_ = false;

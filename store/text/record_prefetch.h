@@ -138,6 +138,7 @@ class StoredRecords {
   std::function<std::int64_t()> sourceBytes_;
   Convert convert_;
   bool skipFirst_;
+  std::size_t recordsAtMost_;  // in the next batch
   std::vector<StoredValue> values_;
   Batch batches_[2];
   const Batch* current_ = nullptr;
