@@ -294,7 +294,7 @@ int feedRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
 }
 
 // Eponymous only (no xCreate): the table exists while its module does, under the module's name.
-sqlite3_module feedModule() {
+constexpr sqlite3_module kFeedModule = [] {
   sqlite3_module m{};
   m.xConnect = feedConnect;
   m.xBestIndex = feedBestIndex;
@@ -307,9 +307,7 @@ sqlite3_module feedModule() {
   m.xColumn = feedColumn;
   m.xRowid = feedRowid;
   return m;
-}
-
-const sqlite3_module kFeedModule = feedModule();
+}();
 
 }  // namespace
 
