@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "error.h"
-#include "utf8.h"
+#include "stop_scan.h"
 #include "text_decoder.h"
+#include "utf8.h"
 
 namespace store::text {
 
@@ -38,10 +39,14 @@ bool FixedWidthReader::refill() {
 bool FixedWidthReader::next() {
   buffer_.clear();
   lineEuros_.clear();
+  std::string_view line;
+  const StopScan lineEnd('\r', '\n', '\n');
   for (;;) {
     if (block_.empty() && !refill()) break;
-    std::size_t end = block_.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
+    const char* const blockEnd = block_.data() + block_.size();
+    const char* const stop = lineEnd.find(block_.data(), blockEnd);
+    const auto end = static_cast<std::size_t>(stop - block_.data());
+    if (stop == blockEnd) {
       if (buffer_.size() + block_.size() > maxLineBytes_)
         throw FileError(fileName_, "这一行比各列宽度之和长得多，不像是定长格式", line_);
       take(block_.size());
@@ -54,21 +59,27 @@ bool FixedWidthReader::next() {
       block_.remove_prefix(1);
       continue;
     }
-    take(end);
+    if (buffer_.empty()) {  // the line lies whole in the block: read in place
+      noteEuros(end, 0);
+      line = block_.substr(0, end);
+    } else {
+      take(end);
+      line = buffer_;
+    }
     block_.remove_prefix(end + 1);
     record_.line = line_++;
-    if (buffer_.empty()) continue;  // a line with no character
-    cut();
+    if (line.empty()) continue;  // a line with no character
+    cut(line);
     return true;
   }
   if (buffer_.empty()) return false;
   record_.line = line_++;
-  cut();
+  cut(buffer_);
   return true;
 }
 
-// Units the character at `at` takes, and where the next one starts.
-int FixedWidthReader::unitsOf(std::size_t at, std::size_t& next) {
+// Units the character at line[at] takes, and where the next one starts.
+int FixedWidthReader::unitsOf(std::string_view line, std::size_t at, std::size_t& next) {
   if (!unitsKnown_) {
     const Charset& charset = decoder_.charset();
     if (charset.kind == Charset::Kind::Gb18030) bytes_.emplace("GB18030");
@@ -76,33 +87,40 @@ int FixedWidthReader::unitsOf(std::size_t at, std::size_t& next) {
     unitsKnown_ = true;
   }
   next = at;
-  char32_t c = nextCharacter(buffer_, next);
+  char32_t c = nextCharacter(line, next);
   // Code page 936 writes a euro sign as one byte, GB18030 as two; the line
   // knows which each one was.
   if (c == kEuroSign && std::find(lineEuros_.begin(), lineEuros_.end(), at) != lineEuros_.end()) return 1;
   return bytes_ ? bytes_->ofCharacter(c) : 1;
 }
 
-// Moves block_[0, length) to the end of the line, and with it where a euro
-// sign in it was the single byte 0x80.
-void FixedWidthReader::take(std::size_t length) {
+// Where a euro sign in block_[0, length) was the single byte 0x80, as
+// places in the line, which has `at` bytes before them.
+void FixedWidthReader::noteEuros(std::size_t length, std::size_t at) {
   const auto from = static_cast<std::size_t>(block_.data() - blockStart_);
   for (; nextEuro_ < blockEuros_.size() && blockEuros_[nextEuro_] < from + length; ++nextEuro_)
-    lineEuros_.push_back(buffer_.size() + blockEuros_[nextEuro_] - from);
+    lineEuros_.push_back(at + blockEuros_[nextEuro_] - from);
+}
+
+// Moves block_[0, length) to the end of buffer_, the euro signs with it.
+void FixedWidthReader::take(std::size_t length) {
+  noteEuros(length, buffer_.size());
   buffer_.append(block_.substr(0, length));
 }
 
-void FixedWidthReader::cut() {
-  const std::string_view line = buffer_;
+void FixedWidthReader::cut(std::string_view line) {
   views_.assign(widths_.size(), FieldView{});
   std::size_t at = 0;
   for (std::size_t k = 0; k < widths_.size() && at < line.size(); ++k) {
     const std::size_t start = at;
-    int taken = 0;
+    // ASCII is a unit a byte: the run of it that the column begins with is passed at once.
+    const std::size_t asciiEnd = std::min(line.size(), start + static_cast<std::size_t>(std::max(widths_[k], 0)));
+    while (at < asciiEnd && static_cast<unsigned char>(line[at]) < 0x80) ++at;
+    int taken = static_cast<int>(at - start);
     while (at < line.size() && taken < widths_[k]) {
       std::size_t next = at + 1;
       int units = 1;
-      if (static_cast<unsigned char>(line[at]) >= 0x80) units = std::max(1, unitsOf(at, next));
+      if (static_cast<unsigned char>(line[at]) >= 0x80) units = std::max(1, unitsOf(line, at, next));
       if (taken + units > widths_[k])
         throw FileError(fileName_, "第 " + std::to_string(k + 1) + " 列的宽度 " + std::to_string(widths_[k]) +
                                        " 结束在一个字符的中间", record_.line, static_cast<std::int64_t>(k + 1),

@@ -32,8 +32,10 @@ class FixedWidthReader final : public RecordSource {
 
  private:
   bool refill();
-  void cut();
-  int unitsOf(std::size_t at, std::size_t& next);
+  // Cuts the line (in the block, or in buffer_ when a block end cut it) into views_.
+  void cut(std::string_view line);
+  int unitsOf(std::string_view line, std::size_t at, std::size_t& next);
+  void noteEuros(std::size_t length, std::size_t at);
   void take(std::size_t length);
 
   TextDecoder& decoder_;
@@ -46,11 +48,11 @@ class FixedWidthReader final : public RecordSource {
   const char* blockStart_ = nullptr;     // of the decoder's piece block_ is the rest of
   std::span<const std::size_t> blockEuros_;  // its euro signs that were the byte 0x80
   std::size_t nextEuro_ = 0;             // the first of them not yet in the line
-  std::vector<std::size_t> lineEuros_;   // the same, in buffer_
+  std::vector<std::size_t> lineEuros_;   // the same, in the line
   bool atEnd_ = false;
   LineBreaks breaks_;
   std::int64_t line_ = 1;                // line of the next character
-  std::string buffer_;                   // the current line
+  std::string buffer_;                   // the current line, when a block end cut it
   std::vector<FieldView> views_;
   Record record_;
 };

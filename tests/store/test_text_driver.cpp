@@ -14,6 +14,7 @@
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
+#include "fixed_width_reader.h"
 #include "record_prefetch.h"
 #include "sqlite.h"
 #include "temp_dir.h"
@@ -245,16 +246,37 @@ TEST(TextDriverFiles, MissingFileIsNamedAndNoTableIsMade) {
   EXPECT_FALSE(sqlite::Database::open(workingDatabasePath(dir.folder())).tableExists("t"));
 }
 
+struct WantRecord {
+  std::int64_t line;
+  std::vector<std::string> fields;
+};
+
+// Reads every record of `reader`: they are `want`, and no more.
+void expectRecords(text::RecordSource& reader, const std::vector<WantRecord>& want) {
+  for (const WantRecord& w : want) {
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.record().line, w.line);
+    std::vector<std::string> got;
+    for (const auto& f : reader.record().fields) got.emplace_back(f.text);
+    EXPECT_EQ(got, w.fields);
+  }
+  EXPECT_FALSE(reader.next());
+}
+
+// Sizes from the smallest block to one beyond a file of `bytes`: every
+// place a block end can fall, and the default size.
+std::vector<std::size_t> everyBlockSize(std::size_t bytes) {
+  std::vector<std::size_t> blocks{64 * 1024};
+  for (std::size_t block = 4; block <= bytes + 1; ++block) blocks.push_back(block);
+  return blocks;
+}
+
 // The same records whatever the block size, so a CR LF, a doubled quote, a
 // quote that may close its field or a character cut by a block end changes
 // nothing; nor does a block end inside a record whose fields are partly read
 // in place and partly put together.
 TEST(RecordReader, BlockEndsChangeNothing) {
-  struct Want {
-    std::int64_t line;
-    std::vector<std::string> fields;
-  };
-  const std::vector<Want> want{
+  const std::vector<WantRecord> want{
       {1, {"1", "张三", ""}}, {2, {"2", "a\"b", "x\r\ny"}}, {5, {"3", "  "}}, {6, {"李四", "a,b\"cd"}},
       {7, {"5", ""}},         {8, {"6", "q"}}};
   const std::u16string text = u"1,张三,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r李四,\"a,b\"\"c\"d\n5,\n6,\"q\"";
@@ -271,22 +293,30 @@ TEST(RecordReader, BlockEndsChangeNothing) {
   TempDir dir;
   for (const Encoded& e : files) {
     const std::string path = dir.write("r.txt", e.bytes);
-    std::vector<std::size_t> blocks{64 * 1024};  // and every place a block end can fall
-    for (std::size_t block = 4; block <= e.bytes.size() + 1; ++block) blocks.push_back(block);
-    for (std::size_t block : blocks) {
+    for (std::size_t block : everyBlockSize(e.bytes.size())) {
       SCOPED_TRACE("block " + std::to_string(block) + ", charset " + std::to_string(static_cast<int>(e.charset)));
       fs::File file = fs::File::openForReading(path);
       text::TextDecoder decoder(file, text::Charset{e.charset, {}}, block);
       text::DelimitedReader reader(decoder, {}, path, 100);
-      for (const Want& w : want) {
-        ASSERT_TRUE(reader.next());
-        EXPECT_EQ(reader.record().line, w.line);
-        std::vector<std::string> got;
-        for (const auto& f : reader.record().fields) got.emplace_back(f.text);
-        EXPECT_EQ(got, w.fields);
-      }
-      EXPECT_FALSE(reader.next());
+      expectRecords(reader, want);
     }
+  }
+}
+
+// Fixed-width lines too: one that a block end cuts is put together, one that
+// lies whole in a block is cut in place, and either way a euro sign that was
+// the byte 0x80 takes one byte of its column's width.
+TEST(RecordReader, FixedWidthBlockEndsChangeNothing) {
+  const std::vector<WantRecord> want{{1, {"ab", "张三", "x€"}}, {3, {"1", "李四", ""}}, {4, {"xyz", "€€€€", "ab"}}};
+  const std::string bytes = "ab \xD5\xC5\xC8\xFDx\x80\r\n\r\n1  \xC0\xEE\xCB\xC4\nxyz\x80\x80\x80\x80" "ab";
+  TempDir dir;
+  const std::string path = dir.write("f.txt", bytes);
+  for (std::size_t block : everyBlockSize(bytes.size())) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    fs::File file = fs::File::openForReading(path);
+    text::TextDecoder decoder(file, {text::Charset::Kind::Gb18030, {}}, block);
+    text::FixedWidthReader reader(decoder, {3, 4, 2}, path);
+    expectRecords(reader, want);
   }
 }
 
