@@ -84,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string printed = formatDecimal(stored.real, type.scale);
         // A negative zero reads back as zero: the same number.
         require(printed == atScale(trimmed, type.scale) || (allZero(trimmed) && allZero(printed)));
+        // The direct route writes a decided decimal from its text: the same bytes, at any scale.
+        std::string fromText;
+        require(fitsDecimal(type, trimmed) && formatDecimalText(trimmed, type.scale, fromText) == printed);
+        require(formatDecimalText(trimmed, 0, fromText) == formatDecimal(stored.real, 0));
         break;
       }
       case ColumnKind::Date:

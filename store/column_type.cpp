@@ -26,6 +26,15 @@ bool parseArguments(std::string_view rest, int& first, int& second) {
   return number(rest.substr(0, comma), first) && number(rest.substr(comma + 1), second);
 }
 
+// Zeros after the point up to minScale digits, the point too when there is none.
+void padScale(std::string& out, int minScale) {
+  const auto point = out.find('.');
+  const int fraction = point == std::string::npos ? 0 : static_cast<int>(out.size() - point - 1);
+  if (fraction >= minScale) return;
+  if (point == std::string::npos) out += '.';
+  out.append(static_cast<std::size_t>(minScale - fraction), '0');
+}
+
 }  // namespace
 
 ColumnType parseDeclaredType(std::string_view declared) {
@@ -85,12 +94,19 @@ std::string_view formatDecimal(double value, int minScale, std::string& out) {
   out.assign(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
   // -0.00 reads as a negative zero to some systems; the value is zero.
   if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
-  auto point = out.find('.');
-  int fraction = point == std::string::npos ? 0 : static_cast<int>(out.size() - point - 1);
-  if (fraction < minScale) {
-    if (point == std::string::npos) out += '.';
-    out.append(static_cast<std::size_t>(minScale - fraction), '0');
+  padScale(out, minScale);
+  return out;
+}
+
+std::string_view formatDecimalText(std::string_view number, int minScale, std::string& out) {
+  if (number.find_first_not_of("-0.") == std::string_view::npos) {
+    number = "0";
+  } else if (number.find('.') != std::string_view::npos) {
+    number = number.substr(0, number.find_last_not_of('0') + 1);
+    if (number.back() == '.') number.remove_suffix(1);
   }
+  out.assign(number);
+  padScale(out, minScale);
   return out;
 }
 

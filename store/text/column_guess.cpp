@@ -198,6 +198,12 @@ ColumnType ColumnGuess::decide() const noexcept {
   return type;
 }
 
+bool fitsDecimal(const ColumnType& type, std::string_view trimmed) noexcept {
+  const NumberShape shape = numberShape(trimmed);
+  return shape.kind != NumberShape::Kind::None && shape.fractionDigits <= type.scale &&
+         shape.integerDigits <= type.precision - type.scale;
+}
+
 bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept {
   out.kind = StoredValue::Kind::Null;
   if (field.isNull()) return true;
@@ -210,10 +216,7 @@ bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& o
       return ec == std::errc() && end == value.data() + value.size();
     }
     case ColumnKind::Decimal: {
-      const NumberShape shape = numberShape(value);
-      if (shape.kind == NumberShape::Kind::None || shape.fractionDigits > type.scale ||
-          shape.integerDigits > type.precision - type.scale)
-        return false;
+      if (!fitsDecimal(type, value)) return false;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.real);
       out.kind = StoredValue::Kind::Real;
       return ec == std::errc() && end == value.data() + value.size();

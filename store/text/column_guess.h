@@ -73,6 +73,10 @@ struct StoredValue {
   char date[10] = {};
 };
 
+// Whether a trimmed value is one of a Decimal column of `type`: a number's
+// shape, with no more digits before or after the point than the type holds.
+bool fitsDecimal(const ColumnType& type, std::string_view trimmed) noexcept;
+
 // Fills out with the field's value in a column of `type`; false when the
 // value does not fit the type. Text views stay valid while the field and out
 // live.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
+#include "column_guess.h"
 #include "column_type.h"
 
 using namespace store;
@@ -25,4 +28,34 @@ TEST(ColumnType, DeclarationsRoundTrip) {
     EXPECT_EQ(formatDecimal(c.value, c.scale), c.text) << c.value;
   EXPECT_EQ(formatValue({ColumnKind::Decimal, 9, 2}, Value{-0.001}), "-0.001");
   EXPECT_EQ(formatValue({ColumnKind::Decimal, 5, 2}, Value{std::int64_t{3}}), "3.00");
+}
+
+// The direct route writes a decided decimal's N field from the text itself:
+// it must be what formatDecimal makes of the double the text reads as.
+TEST(ColumnType, DecimalTextsWriteWhatTheirDoublesWrite) {
+  struct Case {
+    const char* number;
+    int scale;
+    const char* text;
+  };
+  for (const Case& c : {Case{"0", 2, "0.00"}, Case{"-0", 2, "0.00"}, Case{"0.0", 0, "0"}, Case{"-0.00", 3, "0.000"},
+                        Case{"0.50", 2, "0.50"}, Case{"-0.50", 3, "-0.500"}, Case{"-0.001", 2, "-0.001"},
+                        Case{"12", 0, "12"}, Case{"-12", 2, "-12.00"}, Case{"12.000", 0, "12"},
+                        Case{"12.000", 4, "12.0000"}, Case{"100.0100", 2, "100.01"}, Case{"1.10", 1, "1.1"},
+                        Case{"123456789012345", 0, "123456789012345"},
+                        Case{"-99999999999999.9", 1, "-99999999999999.9"},
+                        Case{"0.000000000000001", 15, "0.000000000000001"},
+                        Case{"-0.100000000000000", 2, "-0.10"}, Case{"9.99999999999999", 14, "9.99999999999999"}}) {
+    std::string out;
+    double value = 0;
+    std::from_chars(c.number, c.number + std::char_traits<char>::length(c.number), value);
+    EXPECT_EQ(formatDecimalText(c.number, c.scale, out), c.text) << c.number;
+    EXPECT_EQ(formatDecimal(value, c.scale), c.text) << c.number;
+  }
+  // Only numbers of a Decimal column's shape are written so; these never reach it.
+  const ColumnType decimal{ColumnKind::Decimal, 15, 2};
+  for (const char* number : {"007.50", "00", "-", "1.", ".5", "+1", "1e5", "1.5E-3", "1,5", "12345678901234.5", "0.001",
+                             "1234567890123456", "--1", " 1"})
+    EXPECT_FALSE(text::fitsDecimal(decimal, number)) << number;
+  for (const char* number : {"1234567890123.45", "-0.01", "0", "-0"}) EXPECT_TRUE(text::fitsDecimal(decimal, number)) << number;
 }
