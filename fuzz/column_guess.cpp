@@ -78,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case ColumnKind::Integer:
         require(stored.kind == StoredValue::Kind::Integer);
         require(std::to_string(stored.integer) == trimmed || (trimmed == "-0" && stored.integer == 0));
+        // The direct route writes a decided integer from its text too.
+        for (int scale : {0, 2}) {
+          std::string fromText, printed;
+          require(fitsNumber(type, trimmed) &&
+                  formatDecimalText(trimmed, scale, fromText) == formatInteger(stored.integer, scale, printed));
+        }
         break;
       case ColumnKind::Decimal: {
         require(stored.kind == StoredValue::Kind::Real && type.scale >= 0 && type.precision <= kMaxDecimalDigits);
@@ -86,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(printed == atScale(trimmed, type.scale) || (allZero(trimmed) && allZero(printed)));
         // The direct route writes a decided decimal from its text: the same bytes, at any scale.
         std::string fromText;
-        require(fitsDecimal(type, trimmed) && formatDecimalText(trimmed, type.scale, fromText) == printed);
+        require(fitsNumber(type, trimmed) && formatDecimalText(trimmed, type.scale, fromText) == printed);
         require(formatDecimalText(trimmed, 0, fromText) == formatDecimal(stored.real, 0));
         break;
       }

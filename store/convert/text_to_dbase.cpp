@@ -89,13 +89,16 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
   dbase::RecordWriter& writer = out.records();
   const std::size_t columns = c.d.plan.size();
   const text::DeclaredTypes declared(c.format, c.path);  // this thread's own: conversions keep scratch space
-  // A decided decimal's N field takes the value as written (formatDecimalText), not through a double.
+  // A decided number's N field takes the value as written (formatDecimalText), not through a double or an integer.
   std::vector<char> asWritten(columns);
-  for (std::size_t i = 0; i < columns; ++i)
-    asWritten[i] = !(i < declared.size() && declared.hasType(i)) && c.d.plan[i].type.kind == ColumnKind::Decimal &&
+  for (std::size_t i = 0; i < columns; ++i) {
+    const ColumnKind kind = c.d.plan[i].type.kind;
+    asWritten[i] = !(i < declared.size() && declared.hasType(i)) &&
+                   (kind == ColumnKind::Integer || kind == ColumnKind::Decimal) &&
                    (c.fields[i].type == dbase::FieldType::Numeric || c.fields[i].type == dbase::FieldType::Float);
+  }
   text::StoredValue value;
-  std::string number;
+  std::string written;
   std::int64_t rows = 0;
   while (reader.next()) {
     const text::Record& record = reader.record();
@@ -103,12 +106,12 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
-      const bool decimal = asWritten[i] && !field.isNull();
-      const std::string_view trimmed = decimal ? trimSpaces(field.text) : std::string_view();
-      if (decimal ? !text::fitsDecimal(c.d.plan[i].type, trimmed) : !text::storedValue(declared, c.d.plan, i, field, value))
+      const bool number = asWritten[i] && !field.isNull();
+      const std::string_view trimmed = number ? trimSpaces(field.text) : std::string_view();
+      if (number ? !text::fitsNumber(c.d.plan[i].type, trimmed) : !text::storedValue(declared, c.d.plan, i, field, value))
         text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
       try {
-        if (decimal) writer.setEncoded(row, static_cast<int>(i), formatDecimalText(trimmed, c.fields[i].scale, number));
+        if (number) writer.setEncoded(row, static_cast<int>(i), formatDecimalText(trimmed, c.fields[i].scale, written));
         else put(writer, row, static_cast<int>(i), value);
       } catch (const FileError&) {  // wider than surveyed, or a memo beyond its blocks
         text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);

@@ -198,10 +198,11 @@ ColumnType ColumnGuess::decide() const noexcept {
   return type;
 }
 
-bool fitsDecimal(const ColumnType& type, std::string_view trimmed) noexcept {
+bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept {
   const NumberShape shape = numberShape(trimmed);
-  return shape.kind != NumberShape::Kind::None && shape.fractionDigits <= type.scale &&
-         shape.integerDigits <= type.precision - type.scale;
+  if (type.kind == ColumnKind::Integer) return shape.kind == NumberShape::Kind::Integer;
+  return type.kind == ColumnKind::Decimal && shape.kind != NumberShape::Kind::None &&
+         shape.fractionDigits <= type.scale && shape.integerDigits <= type.precision - type.scale;
 }
 
 bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept {
@@ -210,13 +211,13 @@ bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& o
   const std::string_view value = trimSpaces(field.text);
   switch (type.kind) {
     case ColumnKind::Integer: {
-      if (numberShape(value).kind != NumberShape::Kind::Integer) return false;
+      if (!fitsNumber(type, value)) return false;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.integer);
       out.kind = StoredValue::Kind::Integer;
       return ec == std::errc() && end == value.data() + value.size();
     }
     case ColumnKind::Decimal: {
-      if (!fitsDecimal(type, value)) return false;
+      if (!fitsNumber(type, value)) return false;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.real);
       out.kind = StoredValue::Kind::Real;
       return ec == std::errc() && end == value.data() + value.size();

@@ -73,9 +73,10 @@ struct StoredValue {
   char date[10] = {};
 };
 
-// Whether a trimmed value is one of a Decimal column of `type`: a number's
-// shape, with no more digits before or after the point than the type holds.
-bool fitsDecimal(const ColumnType& type, std::string_view trimmed) noexcept;
+// Whether a trimmed value is one of an Integer or Decimal column of `type`:
+// an integer's shape, or a number's with no more digits before or after the
+// point than the decimal holds.
+bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept;
 
 // Fills out with the field's value in a column of `type`; false when the
 // value does not fit the type. Text views stay valid while the field and out

@@ -30,8 +30,9 @@ TEST(ColumnType, DeclarationsRoundTrip) {
   EXPECT_EQ(formatValue({ColumnKind::Decimal, 5, 2}, Value{std::int64_t{3}}), "3.00");
 }
 
-// The direct route writes a decided decimal's N field from the text itself:
-// it must be what formatDecimal makes of the double the text reads as.
+// The direct route writes a decided number's N field from the text itself:
+// it must be what formatDecimal makes of the double the text reads as, and
+// for a whole number what formatInteger makes of the integer.
 TEST(ColumnType, DecimalTextsWriteWhatTheirDoublesWrite) {
   struct Case {
     const char* number;
@@ -51,11 +52,20 @@ TEST(ColumnType, DecimalTextsWriteWhatTheirDoublesWrite) {
     std::from_chars(c.number, c.number + std::char_traits<char>::length(c.number), value);
     EXPECT_EQ(formatDecimalText(c.number, c.scale, out), c.text) << c.number;
     EXPECT_EQ(formatDecimal(value, c.scale), c.text) << c.number;
+    std::int64_t whole = 0;
+    const std::string_view number(c.number);
+    if (number.find('.') == std::string_view::npos &&
+        std::from_chars(number.data(), number.data() + number.size(), whole).ec == std::errc())
+      EXPECT_EQ(formatInteger(whole, c.scale, out), c.text) << c.number;
   }
   // Only numbers of a Decimal column's shape are written so; these never reach it.
   const ColumnType decimal{ColumnKind::Decimal, 15, 2};
   for (const char* number : {"007.50", "00", "-", "1.", ".5", "+1", "1e5", "1.5E-3", "1,5", "12345678901234.5", "0.001",
                              "1234567890123456", "--1", " 1"})
-    EXPECT_FALSE(text::fitsDecimal(decimal, number)) << number;
-  for (const char* number : {"1234567890123.45", "-0.01", "0", "-0"}) EXPECT_TRUE(text::fitsDecimal(decimal, number)) << number;
+    EXPECT_FALSE(text::fitsNumber(decimal, number)) << number;
+  for (const char* number : {"1234567890123.45", "-0.01", "0", "-0"}) EXPECT_TRUE(text::fitsNumber(decimal, number)) << number;
+  const ColumnType integer{ColumnKind::Integer};
+  for (const char* number : {"007", "1.5", "0.0", "1234567890123456", "1e5", "+1"})
+    EXPECT_FALSE(text::fitsNumber(integer, number)) << number;
+  for (const char* number : {"123456789012345", "-0", "0", "-12"}) EXPECT_TRUE(text::fitsNumber(integer, number)) << number;
 }
