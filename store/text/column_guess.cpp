@@ -29,14 +29,15 @@ int smallNumber(std::string_view s, std::size_t& at) noexcept {
   return value;
 }
 
-}  // namespace
-
-NumberShape numberShape(std::string_view s) noexcept {
+// numberShape, and in `numeric` whether the value is digits with an optional
+// "-" and fraction, whatever numberShape makes of them (leading zeros, more
+// than 15 digits): one scan for both.
+NumberShape scanNumber(std::string_view s, bool& numeric) noexcept {
   NumberShape shape;
+  numeric = false;
   std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
   const std::size_t whole = digitRun(s, i);
-  if (whole == 0 || (whole > 1 && s[i] == '0')) return shape;
-  const bool loneZero = whole == 1 && s[i] == '0';
+  if (whole == 0) return shape;
   std::size_t fraction = 0;
   std::size_t end = i + whole;
   if (end < s.size()) {
@@ -44,6 +45,9 @@ NumberShape numberShape(std::string_view s) noexcept {
     fraction = digitRun(s, end + 1);
     if (fraction == 0 || end + 1 + fraction != s.size()) return shape;
   }
+  numeric = true;
+  if (whole > 1 && s[i] == '0') return shape;
+  const bool loneZero = whole == 1 && s[i] == '0';
   // Significant digits run from the first digit that is not zero.
   std::size_t significant = loneZero ? 0 : whole;
   if (loneZero) {
@@ -58,6 +62,13 @@ NumberShape numberShape(std::string_view s) noexcept {
   shape.integerDigits = loneZero ? 0 : static_cast<int>(whole);
   shape.fractionDigits = static_cast<int>(fraction);
   return shape;
+}
+
+}  // namespace
+
+NumberShape numberShape(std::string_view s) noexcept {
+  bool numeric;
+  return scanNumber(s, numeric);
 }
 
 bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
@@ -108,14 +119,10 @@ void ColumnGuess::take(const NumberShape& shape, bool date) noexcept {
 
 namespace {
 
-// Digits with an optional "-" and fraction, whatever numberShape makes of them.
 bool looksNumeric(std::string_view s) noexcept {
-  std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-  const std::size_t whole = digitRun(s, i);
-  if (whole == 0) return false;
-  i += whole;
-  if (i == s.size()) return true;
-  return s[i] == '.' && digitRun(s, i + 1) > 0 && i + 1 + digitRun(s, i + 1) == s.size();
+  bool numeric;
+  scanNumber(s, numeric);
+  return numeric;
 }
 
 }  // namespace
@@ -125,11 +132,12 @@ void ColumnGuess::observe(const FieldView& field, std::int64_t line) {
   seen_ = true;
   ++values_;
   const std::string_view value = trimSpaces(field.text);
-  const NumberShape shape = numberShape(value);
+  bool numeric;
+  const NumberShape shape = scanNumber(value, numeric);
   const bool number = shape.kind != NumberShape::Kind::None;
   const bool date = isDate(value);
   take(shape, date);
-  if (number || looksNumeric(value)) ++numberLike_;
+  if (numeric) ++numberLike_;
   if (!number && notNumberLine_ == 0) {
     notNumberLine_ = line;
     notNumber_ = shownValue(value);
