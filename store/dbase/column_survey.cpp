@@ -12,12 +12,6 @@
 namespace store::dbase {
 namespace {
 
-int digitsOf(std::int64_t value) noexcept {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return static_cast<int>(end - buffer);
-}
-
 // A number's digits before and after the point, from its fixed text.
 void noteDigits(ColumnSurvey& s, std::string_view fixed) noexcept {
   auto point = fixed.find('.');
@@ -92,8 +86,9 @@ void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value)
   ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
   s.allDates = false;
   if (value != 0 && value != 1) s.allLogical = false;
-  s.integerChars = std::max(s.integerChars, digitsOf(value));
   std::string_view text = valueText(s.declared, value, scratch_);
+  // The value's digits and sign, before any point its scale adds.
+  s.integerChars = std::max(s.integerChars, static_cast<int>(std::min(text.find('.'), text.size())));
   noteTextBytes(row, column, text.size(), text);
 }
 
