@@ -1,5 +1,6 @@
 #include "column_type.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -99,7 +100,7 @@ std::string_view formatDecimal(double value, int minScale, std::string& out) {
 }
 
 std::string_view formatDecimalText(std::string_view number, int minScale, std::string& out) {
-  if (number.find_first_not_of("-0.") == std::string_view::npos) {
+  if (std::all_of(number.begin(), number.end(), [](char c) { return c == '-' || c == '0' || c == '.'; })) {
     number = "0";
   } else if (number.find('.') != std::string_view::npos) {
     number = number.substr(0, number.find_last_not_of('0') + 1);
