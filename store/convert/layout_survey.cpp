@@ -64,7 +64,7 @@ void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view numb
   if (alive_[kDecimal][i]) builders_[kDecimal]->addInteger(row, column, whole);
 }
 
-void LayoutSurvey::observe(const text::Record& record, std::int64_t row) {
+void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) {
   if (failure_) return;
   try {
     while (alive_[kText].size() < record.fields.size()) addColumn();
@@ -89,16 +89,15 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row) {
         // shape, a decimal only when its digits before and after the point
         // come to at most 15 (column_guess.h): a value that has not ends the
         // slots, whose surveys no column can then take.
-        const std::string_view trimmed = trimSpaces(field.text);
-        const text::NumberShape shape = text::numberShape(trimmed);
+        const text::NumberShape& shape = shapes[i].number;
         if (shape.kind != text::NumberShape::Kind::Integer) alive_[kInteger][i] = false;
         if (shape.kind == text::NumberShape::Kind::None ||
             shape.integerDigits + shape.fractionDigits > text::kMaxDecimalDigits)
           alive_[kDecimal][i] = false;
-        if (alive_[kInteger][i] || alive_[kDecimal][i]) addNumber(row, column, trimmed, shape.kind);
+        if (alive_[kInteger][i] || alive_[kDecimal][i]) addNumber(row, column, trimSpaces(field.text), shape.kind);
       }
-      if (alive_[kDate][i] && (alive_[kDate][i] = text::convertValue(kSlotTypes[kDate], field, value)))
-        add(kDate, row, column, value);
+      if (alive_[kDate][i] && (alive_[kDate][i] = shapes[i].date))
+        builders_[kDate]->addText(row, column, std::string_view(shapes[i].isoDate, sizeof shapes[i].isoDate));
     }
   } catch (...) {
     failure_ = std::current_exception();

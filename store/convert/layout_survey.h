@@ -24,7 +24,7 @@ class LayoutSurvey final : public text::PartObserver {
   LayoutSurvey(const text::TextFormat& format, const std::string& path, std::string file);
   ~LayoutSurvey() override;
 
-  void observe(const text::Record& record, std::int64_t row) override;
+  void observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) override;
   void finish() override;
 
   // This part's surveys for the decided column types (declared: as the

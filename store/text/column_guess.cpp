@@ -127,15 +127,15 @@ bool looksNumeric(std::string_view s) noexcept {
 
 }  // namespace
 
-void ColumnGuess::observe(const FieldView& field, std::int64_t line) {
+void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape& found) {
   if (field.isNull()) return;
   seen_ = true;
   ++values_;
   const std::string_view value = trimSpaces(field.text);
   bool numeric;
-  const NumberShape shape = scanNumber(value, numeric);
+  const NumberShape shape = found.number = scanNumber(value, numeric);
   const bool number = shape.kind != NumberShape::Kind::None;
-  const bool date = isDate(value);
+  const bool date = found.date = normaliseDate(value, found.isoDate);
   take(shape, date);
   if (numeric) ++numberLike_;
   if (!number && notNumberLine_ == 0) {

@@ -28,13 +28,22 @@ NumberShape numberShape(std::string_view trimmed) noexcept;
 // digits), written into out as 'YYYY-MM-DD'. False otherwise.
 bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;
 
+// What the guess found in one value, spaces around it ignored, for whoever
+// would look for the same again.
+struct ValueShape {
+  NumberShape number;
+  bool date = false;
+  char isoDate[10] = {};  // normaliseDate's, when date
+};
+
 // What the non-null values of one column seen so far allow.
 class ColumnGuess {
  public:
   void observe(const FieldView& field) noexcept;
   // The same, remembering the line of the first value that kept the column
-  // from being a number or a date, so a user can be told why it is text.
-  void observe(const FieldView& field, std::int64_t line);
+  // from being a number or a date, so a user can be told why it is text;
+  // what it found in a value that is not null goes into `found`.
+  void observe(const FieldView& field, std::int64_t line, ValueShape& found);
   // What both this and another part of the same column's values allow; the
   // other part's lines are lineOffset after this one's.
   void merge(const ColumnGuess& other, std::int64_t lineOffset = 0);

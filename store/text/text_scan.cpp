@@ -49,6 +49,7 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
   part.declared.emplace(pass.format, pass.path);
   if (pass.observe) part.observer = pass.observe();
   std::int64_t counted = 0;
+  std::vector<ValueShape> shapes;
   try {
     PartReader reader(pass.file, pass.format, pass.charset, pass.path, pass.maxFields, range, firstLine);
     DeclaredTypes& declared = *part.declared;
@@ -59,12 +60,16 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
         part.headerSeen = true;
         continue;
       }
-      if (record.fields.size() > part.guesses.size()) part.guesses.resize(record.fields.size());
-      for (std::size_t i = 0; i < record.fields.size(); ++i) part.guesses[i].observe(record.fields[i], record.line);
+      if (record.fields.size() > part.guesses.size()) {
+        part.guesses.resize(record.fields.size());
+        shapes.resize(record.fields.size());
+      }
+      for (std::size_t i = 0; i < record.fields.size(); ++i)
+        part.guesses[i].observe(record.fields[i], record.line, shapes[i]);
       for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
         declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;
-      if (part.observer) part.observer->observe(record, part.rows);
+      if (part.observer) part.observer->observe(record, part.rows, shapes);
       if (part.rows % kLookEvery == 0) {
         pass.bytesDone += reader.bytesRead() - counted;
         counted = reader.bytesRead();

@@ -30,8 +30,9 @@ namespace store::text {
 class PartObserver {
  public:
   virtual ~PartObserver() = default;
-  // row counts the part's data records from 1.
-  virtual void observe(const Record& record, std::int64_t row) = 0;
+  // row counts the part's data records from 1; shapes[i] is what the type
+  // guess found in field i, when that is not null.
+  virtual void observe(const Record& record, std::int64_t row, const std::vector<ValueShape>& shapes) = 0;
   // The part was read to its end; what is only needed while reading may go.
   virtual void finish() {}
 };
