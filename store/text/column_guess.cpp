@@ -216,6 +216,11 @@ bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept {
 bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept {
   out.kind = StoredValue::Kind::Null;
   if (field.isNull()) return true;
+  if (type.kind == ColumnKind::Text || type.kind == ColumnKind::Memo) {
+    out.kind = StoredValue::Kind::Text;
+    out.text = field.text;  // text keeps its spaces
+    return true;
+  }
   const std::string_view value = trimSpaces(field.text);
   switch (type.kind) {
     case ColumnKind::Integer: {
@@ -242,9 +247,6 @@ bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& o
       return true;
     case ColumnKind::Text:
     case ColumnKind::Memo:
-      out.kind = StoredValue::Kind::Text;
-      out.text = field.text;  // text keeps its spaces
-      return true;
     case ColumnKind::Logical: break;
   }
   return false;
