@@ -76,12 +76,20 @@ bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
   const char separator = s[4];
   if (separator != '-' && separator != '/') return false;
   const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-  std::size_t at = 5;
-  const int month = smallNumber(s, at);
-  if (at >= s.size() || s[at] != separator) return false;
-  ++at;
-  const int day = smallNumber(s, at);
-  if (at != s.size() || !isCalendarDate(year, month, day)) return false;
+  int month = 0, day = 0;
+  if (s.size() == 10 && s[7] == separator && isDigit(s[5]) && isDigit(s[6]) && isDigit(s[8]) && isDigit(s[9])) {
+    // Two digits each, as most dates are written: what the runs below would read.
+    month = (s[5] - '0') * 10 + (s[6] - '0');
+    day = (s[8] - '0') * 10 + (s[9] - '0');
+  } else {
+    std::size_t at = 5;
+    month = smallNumber(s, at);
+    if (at >= s.size() || s[at] != separator) return false;
+    ++at;
+    day = smallNumber(s, at);
+    if (at != s.size()) return false;
+  }
+  if (!isCalendarDate(year, month, day)) return false;
   std::copy(s.begin(), s.begin() + 4, out);
   out[4] = out[7] = '-';
   out[5] = static_cast<char>('0' + month / 10);
