@@ -60,8 +60,11 @@ void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view numb
   }
   std::int64_t whole = 0;
   std::from_chars(number.data(), number.data() + number.size(), whole);
-  if (alive_[kInteger][i]) builders_[kInteger]->addInteger(row, column, whole);
-  if (alive_[kDecimal][i]) builders_[kDecimal]->addInteger(row, column, whole);
+  // Under both slots' scale of 0 its text is its digits, which have no leading
+  // zero; "-0" is 0.
+  if (whole == 0) number = "0";
+  if (alive_[kInteger][i]) builders_[kInteger]->addInteger(row, column, whole, number);
+  if (alive_[kDecimal][i]) builders_[kDecimal]->addInteger(row, column, whole, number);
 }
 
 void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) {

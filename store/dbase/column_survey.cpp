@@ -83,10 +83,13 @@ void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t byte
 }
 
 void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value) {
+  addInteger(row, column, value, valueText(surveys_[static_cast<std::size_t>(column)].declared, value, scratch_));
+}
+
+void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value, std::string_view text) {
   ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
   s.allDates = false;
   if (value != 0 && value != 1) s.allLogical = false;
-  std::string_view text = valueText(s.declared, value, scratch_);
   // The value's digits and sign, before any point its scale adds.
   s.integerChars = std::max(s.integerChars, static_cast<int>(std::min(text.find('.'), text.size())));
   noteTextBytes(row, column, text.size(), text);

@@ -47,6 +47,8 @@ class SurveyBuilder {
 
   void addNull(int column) noexcept;
   void addInteger(std::int64_t row, int column, std::int64_t value);
+  // The same, given the value's text as valueText writes it in this column.
+  void addInteger(std::int64_t row, int column, std::int64_t value, std::string_view text);
   void addReal(std::int64_t row, int column, double value);
   // A finite real in a column declared DECIMAL with scale 0, given as
   // formatDecimal(value, 0) writes it.
