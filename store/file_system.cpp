@@ -207,6 +207,15 @@ void File::sync() {
   if (::fsync(fd_) != 0) fail(path_, "写入磁盘失败", errno);
 }
 
+void File::startWriteback(std::int64_t offset, std::int64_t size) noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd_, offset, size, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)size;
+#endif
+}
+
 FileIdentity File::identity() const {
   struct stat st{};
   if (::fstat(fd_, &st) != 0) fail(path_, "无法读取文件信息", errno);

@@ -70,6 +70,11 @@ class File {
   void writeAllAt(const void* data, std::size_t size, std::int64_t offset);
   void seek(std::int64_t offset);
   void sync();
+  // Asks the system to start writing bytes [offset, offset + size) to the
+  // disk now, without waiting: the sync() that ends an output then waits only
+  // for what was written last, not for the whole file. A hint only; where it
+  // is not known it does nothing, and sync() still reports any failure.
+  void startWriteback(std::int64_t offset, std::int64_t size) noexcept;
   std::int64_t size() const;
   bool isOpen() const noexcept { return fd_ >= 0; }
   const std::string& path() const noexcept { return path_; }

@@ -43,6 +43,9 @@ class BufferedOutput {
       file_.writeAll(data, size);
     } else {
       file_.writeAllAt(data, size, at_);
+      // Output is synced before it is placed: its writing to the disk starts
+      // while the rest is still being made, not all at the end.
+      file_.startWriteback(at_, static_cast<std::int64_t>(size));
       at_ += static_cast<std::int64_t>(size);
     }
   }
