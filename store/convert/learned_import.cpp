@@ -103,7 +103,10 @@ class LayoutLearningRun final : public text::LearningRun {
             ++done;
           }
         });
-      const std::size_t cores = usableCores();
+      // As many as the other passes may take at most, less the second pass's
+      // own: each holds a part of the file, so more would make the memory
+      // grow with the machine's cores.
+      const std::size_t cores = workersFor(static_cast<std::int64_t>(tasks.size()) + kInsertThreads, 1);
       const std::size_t threads = cores > kInsertThreads ? cores - kInsertThreads : 1;
       auto poll = [this] {
         if (abandon_) throw Abandoned{};
