@@ -37,13 +37,12 @@ void LayoutSurvey::addColumn() {
   }
 }
 
-void LayoutSurvey::add(Slot slot, std::int64_t row, int column, const text::StoredValue& value) {
-  dbase::SurveyBuilder& builder = *builders_[slot];
+void surveyStored(dbase::SurveyBuilder& survey, std::int64_t row, int column, const text::StoredValue& value) {
   switch (value.kind) {
-    case text::StoredValue::Kind::Null: builder.addNull(column); break;
-    case text::StoredValue::Kind::Integer: builder.addInteger(row, column, value.integer); break;
-    case text::StoredValue::Kind::Real: builder.addReal(row, column, value.real); break;
-    case text::StoredValue::Kind::Text: builder.addText(row, column, value.text); break;
+    case text::StoredValue::Kind::Null: survey.addNull(column); break;
+    case text::StoredValue::Kind::Integer: survey.addInteger(row, column, value.integer); break;
+    case text::StoredValue::Kind::Real: survey.addReal(row, column, value.real); break;
+    case text::StoredValue::Kind::Text: survey.addText(row, column, value.text); break;
   }
 }
 
@@ -80,7 +79,7 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
         // The first pass checked this value already: it converts.
         if (declared_.convert(i, field, value)) {
           text::applyAffinity(declared_.typeOf(i), value);
-          add(kText, row, column, value);
+          surveyStored(*builders_[kText], row, column, value);
         }
         continue;
       }
@@ -133,6 +132,9 @@ std::vector<dbase::ColumnSurvey> LayoutSurvey::surveysFor(const std::vector<text
     if (!declaredHere && plan[i].type.kind == ColumnKind::Date) slot = kDate;
     if (i < surveys_[slot].size()) surveys[i] = surveys_[slot][i];
     surveys[i].declared = declared[i];
+    // Rows the survey noted, counted from the part's start, as rows of the table.
+    for (std::int64_t* row : {&surveys[i].firstLongRow, &surveys[i].firstFourByteRow})
+      if (*row != 0) *row += part.firstRow - 1;
   }
   return surveys;
 }

@@ -18,6 +18,9 @@
 
 namespace store::convert {
 
+// Hands one value, as the working table stores it, to the export's survey.
+void surveyStored(dbase::SurveyBuilder& survey, std::int64_t row, int column, const text::StoredValue& value);
+
 class LayoutSurvey final : public text::PartObserver {
  public:
   // file: the .dbf, named in the survey's errors as the export names it.
@@ -28,8 +31,8 @@ class LayoutSurvey final : public text::PartObserver {
   void finish() override;
 
   // This part's surveys for the decided column types (declared: as the
-  // working table declares them), or the survey's first error, its row
-  // counted from the part's firstRow.
+  // working table declares them), or the survey's first error; rows, the
+  // error's and the notes', are counted in the table from the part's firstRow.
   std::vector<dbase::ColumnSurvey> surveysFor(const std::vector<text::ColumnPlan>& plan,
                                               const std::vector<ColumnType>& declared,
                                               const text::FilePart& part) const;
@@ -37,7 +40,6 @@ class LayoutSurvey final : public text::PartObserver {
  private:
   enum Slot { kText, kInteger, kDecimal, kDate, kSlots };
   void addColumn();
-  void add(Slot slot, std::int64_t row, int column, const text::StoredValue& value);
   // A value of a number's shape, spaces trimmed, under the slots still alive.
   void addNumber(std::int64_t row, int column, std::string_view number, text::NumberShape::Kind kind);
 

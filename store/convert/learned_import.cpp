@@ -22,21 +22,6 @@ constexpr std::size_t kInsertThreads = 2;  // the second pass's reader and its S
 // the import's memory: the export's survey reads such records one at a time.
 constexpr std::int64_t kLongestPart = 4 * text::kPartBytes;
 
-// A row the survey noted, counted from the part's start, as a row of the table.
-void countInTable(std::int64_t& row, const text::FilePart& part) {
-  if (row != 0) row += part.firstRow - 1;
-}
-
-// Hands one stored value to the survey, as the export's survey takes it from the table.
-void add(dbase::SurveyBuilder& survey, std::int64_t row, int column, const text::StoredValue& value) {
-  switch (value.kind) {
-    case text::StoredValue::Kind::Null: survey.addNull(column); break;
-    case text::StoredValue::Kind::Integer: survey.addInteger(row, column, value.integer); break;
-    case text::StoredValue::Kind::Real: survey.addReal(row, column, value.real); break;
-    case text::StoredValue::Kind::Text: survey.addText(row, column, value.text); break;
-  }
-}
-
 struct Abandoned {};
 
 // The export's survey of one part of the file, from its records as the
@@ -58,7 +43,7 @@ std::optional<std::vector<dbase::ColumnSurvey>> surveyPart(const text::LearningS
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       if (!text::storedValue(declared, source.plan, i, record.fields[i], value)) throw Abandoned{};
-      add(survey, row, static_cast<int>(i), value);
+      surveyStored(survey, row, static_cast<int>(i), value);
     }
     if (++rows % kLookEvery == 0 && stop.requested()) return std::nullopt;
   }
@@ -140,10 +125,6 @@ std::vector<std::vector<dbase::ColumnSurvey>> partSurveys(const text::Scan& scan
   for (std::size_t k = 0; k < scan.parts.size(); ++k) {
     const auto& observer = static_cast<const LayoutSurvey&>(*scan.observers[k]);
     surveys.push_back(observer.surveysFor(plan, declared, scan.parts[k]));
-    for (dbase::ColumnSurvey& column : surveys.back()) {
-      countInTable(column.firstLongRow, scan.parts[k]);
-      countInTable(column.firstFourByteRow, scan.parts[k]);
-    }
   }
   return surveys;
 }

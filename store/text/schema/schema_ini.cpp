@@ -12,6 +12,7 @@
 #include "date_format.h"
 #include "error.h"
 #include "file_system.h"
+#include "gb18030.h"
 #include "line_breaks.h"
 #include "schema_entries.h"
 #include "text_decoder.h"
@@ -159,12 +160,6 @@ std::optional<Section> sectionFor(const std::vector<Line>& lines, const std::str
                                  std::string(trimSpaces(text.substr(equals + 1)))});
   }
   return section;
-}
-
-bool isAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 
 // The N of a "ColN" key, or 0 when the key is not one.
