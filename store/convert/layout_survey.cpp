@@ -83,8 +83,14 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
         }
         continue;
       }
-      // Under text a value is its field, spaces and all.
-      builders_[kText]->addText(row, column, field.text);
+      // Under text a value is its field, spaces and all. One the guess found
+      // plain is ASCII, and the ISO date it may be is its normalised form.
+      const text::ValueShape& found = shapes[i];
+      if (found.plain)
+        builders_[kText]->addAsciiText(row, column, field.text,
+                                       found.date && field.text == std::string_view(found.isoDate, sizeof found.isoDate));
+      else
+        builders_[kText]->addText(row, column, field.text);
       const bool integer = alive_[kInteger][i], decimal = alive_[kDecimal][i];
       if (integer || decimal) {
         // A column is decided a number only when every value has a number's
@@ -99,7 +105,7 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
         if (alive_[kInteger][i] || alive_[kDecimal][i]) addNumber(row, column, trimSpaces(field.text), shape.kind);
       }
       if (alive_[kDate][i] && (alive_[kDate][i] = shapes[i].date))
-        builders_[kDate]->addText(row, column, std::string_view(shapes[i].isoDate, sizeof shapes[i].isoDate));
+        builders_[kDate]->addAsciiText(row, column, std::string_view(shapes[i].isoDate, sizeof shapes[i].isoDate), true);
     }
   } catch (...) {
     failure_ = std::current_exception();

@@ -1,6 +1,7 @@
 #include "text_to_dbase.h"
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 
 #include "buffered_output.h"
@@ -89,14 +90,23 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
   dbase::RecordWriter& writer = out.records();
   const std::size_t columns = c.d.plan.size();
   const text::DeclaredTypes declared(c.format, c.path);  // this thread's own: conversions keep scratch space
-  // A decided number's N field takes the value as written (formatDecimalText), not through a double or an integer.
-  std::vector<char> asWritten(columns);
+  // How each column's fields go to the writer. A decided number's N field
+  // takes the value as written (formatDecimalText), not through a double or
+  // an integer; a decided text's field is its value, and a decided date's D
+  // field its normalised date's digits, as storedValue and the record
+  // writer would find after looking (convertValue, applyAffinity, setText).
+  enum class Way : char { Stored, Number, Text, Date };
+  std::vector<Way> ways(columns, Way::Stored);
   for (std::size_t i = 0; i < columns; ++i) {
+    if (i < declared.size() && declared.hasType(i)) continue;
     const ColumnKind kind = c.d.plan[i].type.kind;
-    asWritten[i] = !(i < declared.size() && declared.hasType(i)) &&
-                   (kind == ColumnKind::Integer || kind == ColumnKind::Decimal) &&
-                   (c.fields[i].type == dbase::FieldType::Numeric || c.fields[i].type == dbase::FieldType::Float);
+    if ((kind == ColumnKind::Integer || kind == ColumnKind::Decimal) &&
+        (c.fields[i].type == dbase::FieldType::Numeric || c.fields[i].type == dbase::FieldType::Float))
+      ways[i] = Way::Number;
+    if (kind == ColumnKind::Text) ways[i] = Way::Text;
+    if (kind == ColumnKind::Date && c.fields[i].type == dbase::FieldType::Date) ways[i] = Way::Date;
   }
+  char date[10];
   text::StoredValue value;
   std::string written;
   std::int64_t rows = 0;
@@ -106,13 +116,26 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
-      const bool number = asWritten[i] && !field.isNull();
-      const std::string_view trimmed = number ? trimSpaces(field.text) : std::string_view();
-      if (number ? !text::fitsNumber(c.d.plan[i].type, trimmed) : !text::storedValue(declared, c.d.plan, i, field, value))
+      const Way way = field.isNull() ? Way::Stored : ways[i];
+      const std::string_view trimmed = way == Way::Number || way == Way::Date ? trimSpaces(field.text) : std::string_view();
+      if (way == Way::Number   ? !text::fitsNumber(c.d.plan[i].type, trimmed)
+          : way == Way::Date   ? !text::normaliseDate(trimmed, date)
+          : way == Way::Stored ? !text::storedValue(declared, c.d.plan, i, field, value)
+                               : false)
         text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
       try {
-        if (number) writer.setEncoded(row, static_cast<int>(i), formatDecimalText(trimmed, c.fields[i].scale, written));
-        else put(writer, row, static_cast<int>(i), value);
+        if (way == Way::Number) {
+          writer.setEncoded(row, static_cast<int>(i), formatDecimalText(trimmed, c.fields[i].scale, written));
+        } else if (way == Way::Text) {
+          writer.setText(row, static_cast<int>(i), field.text);
+        } else if (way == Way::Date) {
+          // 'YYYY-MM-DD' as the field's YYYYMMDD.
+          std::memmove(date + 4, date + 5, 2);
+          std::memmove(date + 6, date + 8, 2);
+          writer.setEncoded(row, static_cast<int>(i), std::string_view(date, 8));
+        } else {
+          put(writer, row, static_cast<int>(i), value);
+        }
       } catch (const FileError&) {  // wider than surveyed, or a memo beyond its blocks
         text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
       }

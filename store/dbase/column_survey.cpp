@@ -69,7 +69,7 @@ void SurveyBuilder::tooWide(std::int64_t row, int column, std::size_t bytes, std
                   row, column + 1, std::string(shown));
 }
 
-void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown) {
+void SurveyBuilder::noteLonger(std::int64_t row, int column, std::size_t bytes, std::string_view shown) {
   ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
   if (s.declared.kind == ColumnKind::Text && s.declared.width > 0 &&
       bytes > static_cast<std::size_t>(s.declared.width))
@@ -78,21 +78,11 @@ void SurveyBuilder::noteTextBytes(std::int64_t row, int column, std::size_t byte
     s.firstLongRow = row;
     s.firstLongBytes = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));
   }
-  if (bytes > static_cast<std::size_t>(s.textBytes)) s.textBytes = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));
-  s.memoBlocks += memoBlocksFor(bytes);
+  s.textBytes = std::max(s.textBytes, static_cast<int>(std::min<std::size_t>(bytes, 1 << 30)));
 }
 
 void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value) {
   addInteger(row, column, value, valueText(surveys_[static_cast<std::size_t>(column)].declared, value, scratch_));
-}
-
-void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value, std::string_view text) {
-  ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
-  s.allDates = false;
-  if (value != 0 && value != 1) s.allLogical = false;
-  // The value's digits and sign, before any point its scale adds.
-  s.integerChars = std::max(s.integerChars, static_cast<int>(std::min(text.find('.'), text.size())));
-  noteTextBytes(row, column, text.size(), text);
 }
 
 void SurveyBuilder::addReal(std::int64_t row, int column, double value) {

@@ -2,12 +2,14 @@
 // The export's first look at the data: what one pass over a column's values
 // learns, enough to decide its field (field_layout.h) without a second look.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "column_type.h"
+#include "dbase_format.h"
 #include "gb18030.h"
 
 namespace store::dbase {
@@ -48,18 +50,42 @@ class SurveyBuilder {
   void addNull(int column) noexcept;
   void addInteger(std::int64_t row, int column, std::int64_t value);
   // The same, given the value's text as valueText writes it in this column.
-  void addInteger(std::int64_t row, int column, std::int64_t value, std::string_view text);
+  void addInteger(std::int64_t row, int column, std::int64_t value, std::string_view text) {
+    ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+    s.allDates = false;
+    if (value != 0 && value != 1) s.allLogical = false;
+    // The value's digits and sign, before any point its scale adds.
+    s.integerChars = std::max(s.integerChars, static_cast<int>(std::min(text.find('.'), text.size())));
+    noteTextBytes(row, column, text.size(), text);
+  }
   void addReal(std::int64_t row, int column, double value);
   // A finite real in a column declared DECIMAL with scale 0, given as
   // formatDecimal(value, 0) writes it.
   void addDecimal(std::int64_t row, int column, std::string_view fixed);
   void addText(std::int64_t row, int column, std::string_view utf8);
+  // The same for a text known to be ASCII only (its own GB18030 form), and
+  // whether it is an ISO date (isIsoDate): for a caller that has looked.
+  void addAsciiText(std::int64_t row, int column, std::string_view text, bool isoDate) {
+    ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+    s.anyText = true;
+    s.allLogical = false;
+    s.allDates = s.allDates && isoDate;
+    noteTextBytes(row, column, text.size(), text);
+  }
   [[noreturn]] void rejectBlob(std::int64_t row, int column) const;
 
   const std::vector<ColumnSurvey>& surveys() const noexcept { return surveys_; }
 
  private:
-  void noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown);
+  // Inline for the million values no longer than one before them: every
+  // check a value can fail (its declared width, a C field's limit) it passes
+  // when a value at least as long passed it already.
+  void noteTextBytes(std::int64_t row, int column, std::size_t bytes, std::string_view shown) {
+    ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
+    if (bytes > static_cast<std::size_t>(s.textBytes)) noteLonger(row, column, bytes, shown);
+    s.memoBlocks += memoBlocksFor(bytes);
+  }
+  void noteLonger(std::int64_t row, int column, std::size_t bytes, std::string_view shown);
   // Out of the way of the million values that fit.
   [[noreturn]] void tooWide(std::int64_t row, int column, std::size_t bytes, std::string_view shown) const;
   std::vector<ColumnSurvey> surveys_;

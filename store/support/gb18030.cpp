@@ -12,15 +12,8 @@
 namespace store {
 namespace {
 
-// The bytes before the first that is not ASCII, eight at a time.
 std::size_t asciiPrefix(const unsigned char* s, std::size_t n) noexcept {
-  std::size_t at = 0;
-  for (std::uint64_t word = 0; at + 8 <= n; at += 8) {
-    std::memcpy(&word, s + at, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  while (at < n && s[at] < 0x80) ++at;
-  return at;
+  return asciiPrefixOf(reinterpret_cast<const char*>(s), n);
 }
 
 // The BMP character at s[at] of s[0, n), moving at past it; false when there
@@ -170,10 +163,6 @@ std::size_t characterLength(std::string_view gb, std::size_t at) noexcept {
 }
 
 }  // namespace
-
-bool isAscii(std::string_view text) noexcept {
-  return asciiPrefix(reinterpret_cast<const unsigned char*>(text.data()), text.size()) == text.size();
-}
 
 bool holdsFourByteCharacter(std::string_view gb) noexcept {
   for (std::size_t at = 0; at < gb.size();) {

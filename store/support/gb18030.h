@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,8 +54,19 @@ class Gb18030 {
   std::vector<Known> bmp_;  // by code point, filled as characters are met
 };
 
+// The bytes before the first that is not ASCII, eight at a time. Inline:
+// every field of a file is looked at this way, most of them short.
+inline std::size_t asciiPrefixOf(const char* s, std::size_t n) noexcept {
+  std::size_t at = 0;
+  for (std::uint64_t word = 0; at + 8 <= n; at += 8) {
+    std::memcpy(&word, s + at, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (at < n && static_cast<unsigned char>(s[at]) < 0x80) ++at;
+  return at;
+}
 // Whether text is all ASCII, which is its own GB18030 form.
-bool isAscii(std::string_view text) noexcept;
+inline bool isAscii(std::string_view text) noexcept { return asciiPrefixOf(text.data(), text.size()) == text.size(); }
 // The longest prefix of GB18030 text that is at most maxBytes long and ends
 // at a character boundary.
 std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept;

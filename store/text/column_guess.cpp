@@ -1,8 +1,10 @@
 #include "column_guess.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "calendar.h"
 #include "error.h"
@@ -13,8 +15,40 @@ namespace {
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-std::size_t digitRun(std::string_view s, std::size_t from) noexcept {
+// Of up to eight bytes at p, as a little-endian word, the high bit of each
+// byte that is no digit, and of each byte at or past n: a byte b is a digit
+// when x = b ^ '0' is below 10, which is when neither x nor x + 0x76 has its
+// high bit set. A carry out of a byte only reaches bytes after it, so the
+// lowest bit set is always the first byte that is no digit.
+[[gnu::always_inline]] inline std::uint64_t nonDigits(const char* p, std::size_t n) noexcept {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint64_t w = 0;
+  if (n >= 8) {
+    std::memcpy(&w, p, 8);
+  } else {
+    // Two overlapping four-byte loads: the bytes they share are the same.
+    std::uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    w = lo | (std::uint64_t{hi} << (8 * (n - 4)));
+  }
+  const std::uint64_t x = w ^ 0x3030303030303030u;
+  std::uint64_t bad = ((x + 0x7676767676767676u) | x) & kHigh;
+  if (n < 8) bad |= kHigh << (8 * n);
+  return bad;
+}
+
+// Most values are short runs of digits of varying length: eight bytes at a
+// time there is no branch per digit to mispredict.
+[[gnu::always_inline]] inline std::size_t digitRun(std::string_view s, std::size_t from) noexcept {
   std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (s.size() - i >= 4) {
+      const std::uint64_t bad = nonDigits(s.data() + i, s.size() - i);
+      if (bad) return i - from + static_cast<std::size_t>(std::countr_zero(bad)) / 8;
+      i += 8;
+    }
+  }
   while (i < s.size() && isDigit(s[i])) ++i;
   return i - from;
 }
@@ -32,7 +66,7 @@ int smallNumber(std::string_view s, std::size_t& at) noexcept {
 // numberShape, and in `numeric` whether the value is digits with an optional
 // "-" and fraction, whatever numberShape makes of them (leading zeros, more
 // than 15 digits): one scan for both.
-NumberShape scanNumber(std::string_view s, bool& numeric) noexcept {
+[[gnu::always_inline]] inline NumberShape scanNumber(std::string_view s, bool& numeric) noexcept {
   NumberShape shape;
   numeric = false;
   std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
@@ -72,9 +106,11 @@ NumberShape numberShape(std::string_view s) noexcept {
 }
 
 bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
-  if (s.size() < 8 || s.size() > 10 || digitRun(s, 0) != 4) return false;
+  // Four digits and a separator, or no date: most values fail here.
+  if (s.size() < 8 || s.size() > 10 || (s[4] != '-' && s[4] != '/') || !isDigit(s[0]) || !isDigit(s[1]) ||
+      !isDigit(s[2]) || !isDigit(s[3]))
+    return false;
   const char separator = s[4];
-  if (separator != '-' && separator != '/') return false;
   const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
   int month = 0, day = 0;
   if (s.size() == 10 && s[7] == separator && isDigit(s[5]) && isDigit(s[6]) && isDigit(s[8]) && isDigit(s[9])) {
@@ -144,6 +180,7 @@ void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape&
   const NumberShape shape = found.number = scanNumber(value, numeric);
   const bool number = shape.kind != NumberShape::Kind::None;
   const bool date = found.date = normaliseDate(value, found.isoDate);
+  found.plain = numeric || date;
   take(shape, date);
   if (numeric) ++numberLike_;
   if (!number && notNumberLine_ == 0) {

@@ -32,6 +32,9 @@ bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;
 // would look for the same again.
 struct ValueShape {
   NumberShape number;
+  // Digits with an optional "-" and fraction (of any length, leading zeros
+  // too) or a date, so ASCII only, as are the spaces around it.
+  bool plain = false;
   bool date = false;
   char isoDate[10] = {};  // normaliseDate's, when date
 };

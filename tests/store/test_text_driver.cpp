@@ -576,6 +576,43 @@ TEST(TypeDecision, FromEveryValue) {
   }
 }
 
+// numberShape reads digits several bytes at a time: a byte that is no digit
+// at any place of any length, and digits up to any length, against a plain
+// reading of the same rule.
+TEST(TypeDecision, NumberShapeAtEveryLengthAndPlace) {
+  auto plain = [](std::string_view s) {
+    text::NumberShape shape;
+    const std::size_t sign = !s.empty() && s[0] == '-';
+    const std::size_t point = s.find('.');
+    const std::string_view whole = s.substr(sign, point == std::string_view::npos ? s.npos : point - sign);
+    const std::string_view fraction = point == std::string_view::npos ? "" : s.substr(point + 1);
+    auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == d.npos; };
+    if (whole.empty() || !digits(whole) || !digits(fraction) || (point != s.npos && fraction.empty())) return shape;
+    if (whole.size() > 1 && whole[0] == '0') return shape;
+    const bool zero = whole == "0";
+    const std::size_t significant =
+        zero ? fraction.size() - std::min(fraction.find_first_not_of('0'), fraction.size()) : whole.size() + fraction.size();
+    if (significant > text::kMaxDecimalDigits) return shape;
+    shape.kind = fraction.empty() ? text::NumberShape::Kind::Integer : text::NumberShape::Kind::Decimal;
+    shape.integerDigits = zero ? 0 : static_cast<int>(whole.size());
+    shape.fractionDigits = static_cast<int>(fraction.size());
+    return shape;
+  };
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string digits = std::string("9876543210123456789012").substr(0, length);
+    for (const std::string& base : {digits, "-" + digits, digits.substr(0, 1) + "." + digits})
+      for (std::size_t at = 0; at <= base.size(); ++at)
+        for (const char other : {'/', ':', '.', ' ', 'a', '-', '\0', '\x80', '\xB9', '\xFF'}) {
+          std::string value = base;
+          if (at < value.size()) value[at] = other;
+          const text::NumberShape got = text::numberShape(value), want = plain(value);
+          EXPECT_TRUE(got.kind == want.kind && got.integerDigits == want.integerDigits &&
+                      got.fractionDigits == want.fractionDigits)
+              << "\"" << value << "\"";
+        }
+  }
+}
+
 TEST(ColumnNames, UniqueWithoutRegardToCase) {
   EXPECT_EQ(text::columnNames({}, 2), (std::vector<std::string>{"F1", "F2"}));
   EXPECT_EQ(text::columnNames({"a", "A", "", " b ", "F4", "a2"}, 7),
