@@ -30,6 +30,15 @@ inline bool nextBmp(const unsigned char* s, std::size_t n, std::size_t& at, char
   return nextUtf8(s, n, at, c) == Utf8Step::Character && c <= 0xFFFF;
 }
 
+// The three-byte UTF-8 character at s[at] (CJK text's), when s[0, n) has one
+// there that is well-formed: its code point, or 0.
+inline char32_t threeByteAt(const unsigned char* s, std::size_t n, std::size_t at) noexcept {
+  if (n - at < 3 || (s[at] & 0xF0) != 0xE0 || ((s[at + 1] & 0xC0) | ((s[at + 2] & 0xC0) >> 2)) != 0xA0) return 0;
+  const char32_t c = (static_cast<char32_t>(s[at] & 0x0F) << 12) | (static_cast<char32_t>(s[at + 1] & 0x3F) << 6) |
+                     static_cast<char32_t>(s[at + 2] & 0x3F);
+  return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : c;  // overlong, or a surrogate
+}
+
 }  // namespace
 
 inline const Gb18030::Known* Gb18030::bmpCharacter(char32_t c) {
@@ -65,6 +74,14 @@ bool Gb18030::encode(std::string_view utf8, std::string& out) {
       *o++ = static_cast<char>(s[at++]);
       continue;
     }
+    // A run of characters met before: Chinese text, one table look each.
+    if (!bmp_.empty()) {
+      for (char32_t c; (c = threeByteAt(s, n, at)) != 0 && bmp_[c].length != 0; at += 3) {
+        std::memcpy(o, bmp_[c].bytes.data(), 4);
+        o += bmp_[c].length;
+      }
+      if (at == n || s[at] < 0x80) continue;
+    }
     char32_t c = 0;
     const Known* known = nextBmp(s, n, at, c) ? bmpCharacter(c) : nullptr;
     if (!known) {
@@ -90,6 +107,15 @@ bool Gb18030::measure(std::string_view utf8, Measure& out) {
       ++out.bytes;
       ++at;
       continue;
+    }
+    if (!bmp_.empty()) {
+      std::uint8_t longest = 0;
+      for (char32_t c; (c = threeByteAt(s, n, at)) != 0 && bmp_[c].length != 0; at += 3) {
+        out.bytes += bmp_[c].length;
+        longest = std::max(longest, bmp_[c].length);
+      }
+      out.fourByte = out.fourByte || longest == 4;
+      if (at == n || s[at] < 0x80) continue;
     }
     char32_t c = 0;
     const Known* known = nextBmp(s, n, at, c) ? bmpCharacter(c) : nullptr;
