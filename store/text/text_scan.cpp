@@ -118,11 +118,22 @@ bool wholeFileIsUtf8(fs::File& file) {
   }
 }
 
+// Parts no longer than partBytes, as many as a whole number of rounds of the
+// workers that read them: with 17 parts on 2 workers one of them would read
+// the 17th alone while the other waits, and on 8 workers, seven would.
+std::int64_t evenPartBytes(std::int64_t size, std::int64_t partBytes) {
+  if (partBytes <= 0 || size <= partBytes) return partBytes;
+  const std::int64_t parts = (size + partBytes - 1) / partBytes;
+  const auto workers = static_cast<std::int64_t>(workersFor(parts, 1));
+  const std::int64_t even = (parts + workers - 1) / workers * workers;
+  return (size + even - 1) / even;
+}
+
 Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, const std::string& path,
               std::size_t maxFields, const std::function<void(std::int64_t)>& bytesRead,
               const ObserverMaker& observe, std::int64_t partBytes) {
   const Charset charset = charsetByMark(file, given);
-  std::vector<ByteRange> ranges = splitAtLineFeeds(file, charset, partBytes);
+  std::vector<ByteRange> ranges = splitAtLineFeeds(file, charset, evenPartBytes(file.size(), partBytes));
   std::atomic<std::int64_t> bytesDone{0};
   const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone};
 

@@ -57,7 +57,9 @@ struct Scan {
   std::vector<std::unique_ptr<PartObserver>> observers;  // one per part, when an ObserverMaker was given
 };
 
-// Bytes of the file in each part of the first pass (the last may be longer).
+// Bytes of the file in each part of the first pass (the last may be longer),
+// at most: parts are cut a little shorter where that makes them a whole
+// number of rounds of the threads that read them.
 inline constexpr std::int64_t kPartBytes = std::int64_t{4} << 20;
 
 // The first pass. A file with no byte order mark that is not UTF-8 is read
