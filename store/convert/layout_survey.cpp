@@ -1,6 +1,5 @@
 #include "layout_survey.h"
 
-#include <charconv>
 
 #include "error.h"
 #include "text_util.h"
@@ -53,17 +52,19 @@ void surveyStored(dbase::SurveyBuilder& survey, std::int64_t row, int column, co
 void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view number, text::NumberShape::Kind kind) {
   const auto i = static_cast<std::size_t>(column);
   if (kind == text::NumberShape::Kind::Decimal) {
-    number = number.substr(0, number.find_last_not_of('0') + 1);
+    std::size_t end = number.size();  // a decimal's fraction has a digit that is not 0, or its point is left
+    while (number[end - 1] == '0') --end;
+    number = number.substr(0, end);
     if (number.back() != '.') return builders_[kDecimal]->addDecimal(row, column, number);
     number.remove_suffix(1);
   }
-  std::int64_t whole = 0;
-  std::from_chars(number.data(), number.data() + number.size(), whole);
   // Under both slots' scale of 0 its text is its digits, which have no leading
-  // zero; "-0" is 0.
-  if (whole == 0) number = "0";
-  if (alive_[kInteger][i]) builders_[kInteger]->addInteger(row, column, whole, number);
-  if (alive_[kDecimal][i]) builders_[kDecimal]->addInteger(row, column, whole, number);
+  // zero (a lone "0" aside): so its value is 0 only when they are "0" or "-0",
+  // and "-0" is written "0".
+  if (number == "-0") number = "0";
+  const bool zeroOrOne = number == "0" || number == "1";
+  if (alive_[kInteger][i]) builders_[kInteger]->addIntegerText(row, column, number, zeroOrOne);
+  if (alive_[kDecimal][i]) builders_[kDecimal]->addIntegerText(row, column, number, zeroOrOne);
 }
 
 void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) {

@@ -82,7 +82,8 @@ void SurveyBuilder::noteLonger(std::int64_t row, int column, std::size_t bytes, 
 }
 
 void SurveyBuilder::addInteger(std::int64_t row, int column, std::int64_t value) {
-  addInteger(row, column, value, valueText(surveys_[static_cast<std::size_t>(column)].declared, value, scratch_));
+  addIntegerText(row, column, valueText(surveys_[static_cast<std::size_t>(column)].declared, value, scratch_),
+                 value == 0 || value == 1);
 }
 
 void SurveyBuilder::addReal(std::int64_t row, int column, double value) {

@@ -49,11 +49,12 @@ class SurveyBuilder {
 
   void addNull(int column) noexcept;
   void addInteger(std::int64_t row, int column, std::int64_t value);
-  // The same, given the value's text as valueText writes it in this column.
-  void addInteger(std::int64_t row, int column, std::int64_t value, std::string_view text) {
+  // The same, given the value's text as valueText writes it in this column
+  // and whether the value is 0 or 1.
+  void addIntegerText(std::int64_t row, int column, std::string_view text, bool zeroOrOne) {
     ColumnSurvey& s = surveys_[static_cast<std::size_t>(column)];
     s.allDates = false;
-    if (value != 0 && value != 1) s.allLogical = false;
+    if (!zeroOrOne) s.allLogical = false;
     // The value's digits and sign, before any point its scale adds.
     s.integerChars = std::max(s.integerChars, static_cast<int>(std::min(text.find('.'), text.size())));
     noteTextBytes(row, column, text.size(), text);
