@@ -90,14 +90,16 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
 }
 
 // Whether every byte of the file is part of a well-formed UTF-8 character (NUL
-// included: the decoder refuses it in any encoding, with its own message).
-bool wholeFileIsUtf8(fs::File& file) {
+// included: the decoder refuses it in any encoding, with its own message);
+// with a limit, whether its first `limit` bytes are, or are cut inside one.
+bool wholeFileIsUtf8(fs::File& file, std::int64_t limit = -1) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<unsigned char> bytes(kBlock + 4);
   std::size_t kept = 0;
   std::int64_t at = 0;
   for (;;) {
-    const std::size_t n = file.readAt(bytes.data() + kept, kBlock, at);
+    const std::size_t want = limit < 0 ? kBlock : static_cast<std::size_t>(std::min<std::int64_t>(kBlock, limit - at));
+    const std::size_t n = want == 0 ? 0 : file.readAt(bytes.data() + kept, want, at);
     at += static_cast<std::int64_t>(n);
     const std::size_t size = kept + n;
     std::size_t i = 0;
@@ -105,7 +107,8 @@ bool wholeFileIsUtf8(fs::File& file) {
     while (i < size) {
       const std::size_t from = i;
       const Utf8Step step = nextUtf8(bytes.data(), size, i, c);
-      if (step == Utf8Step::Invalid || (step == Utf8Step::Incomplete && n == 0)) return false;
+      if (step == Utf8Step::Invalid) return false;
+      if (step == Utf8Step::Incomplete && n == 0) return limit >= 0;  // the limit may cut a character
       if (step == Utf8Step::Incomplete) {
         i = from;
         break;
@@ -133,6 +136,11 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
               std::size_t maxFields, const std::function<void(std::int64_t)>& bytesRead,
               const ObserverMaker& observe, std::int64_t partBytes) {
   const Charset charset = charsetByMark(file, given);
+  // The first part reads every byte of its range: a byte near the start
+  // that is not UTF-8 would make the trial below end in NotUtf8, so a GBK
+  // file goes straight to GB18030 without a trial read of every part.
+  constexpr std::int64_t kLookFirst = 64 << 10;
+  if (charset.kind == Charset::Kind::Detect && !wholeFileIsUtf8(file, kLookFirst)) throw NotUtf8();
   std::vector<ByteRange> ranges = splitAtLineFeeds(file, charset, evenPartBytes(file.size(), partBytes));
   std::atomic<std::int64_t> bytesDone{0};
   const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone};

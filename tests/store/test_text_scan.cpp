@@ -100,6 +100,33 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"leading_zero_late", "1,2024-01-05\n\n2,2024-01-06\n\"3\n\",2024-01-07\n007,2024-02-30\n5,2024-01-09\n6,x\n"}),
     [](const testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
 
+// The encoding comes from the whole file, however far into it the byte that
+// decides lies: a UTF-8 character cut by the look at the file's start is no
+// fault, and a GBK byte late in the file still makes it GB18030.
+TEST(PartedScan, TheEncodingIsTheWholeFilesWhereverItShows) {
+  const std::string filler(70000, 'a');  // past the first look, which is 64 KiB
+  const std::string gbk = "\xBC\xD7";    // 甲 in GBK, no UTF-8
+  struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    Charset::Kind found;
+  };
+  const std::vector<EncodingCase> cases{
+      {"gbk_first", gbk + ",1\n" + filler + ",2\n", Charset::Kind::Gb18030},
+      {"gbk_late", filler + ",1\n" + gbk + ",2\n", Charset::Kind::Gb18030},
+      {"utf8_cut_by_the_look", std::string(65535, 'a') + "工,1\n" + filler + "\n", Charset::Kind::Utf8},
+      {"utf8", "甲,1\n" + filler + "\n", Charset::Kind::Utf8},
+  };
+  for (const EncodingCase& c : cases) {
+    TempDir dir;
+    const std::string path = dir.write("a.txt", c.bytes);
+    fs::File file = fs::File::openForReading(path);
+    for (std::int64_t partBytes : {kPartBytes, std::int64_t{4096}})
+      EXPECT_EQ(scanFile(file, TextFormat{}, path, 2000, nullptr, {}, partBytes).charset.kind, c.found)
+          << c.name << ", parts of " << partBytes;
+  }
+}
+
 // An error late in the file names its true line and record, not ones counted from its part's start.
 TEST(PartedScan, ADeclaredTypeMisfitNamesItsLineAndRecord) {
   TempDir dir;
