@@ -72,15 +72,23 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
   try {
     while (alive_[kText].size() < record.fields.size()) addColumn();
     text::StoredValue value;
+    // In locals: as far as the compiler knows, each builder call may change
+    // these members, which it would then load again for every field.
+    dbase::SurveyBuilder& asText = *builders_[kText];
+    dbase::SurveyBuilder& asDate = *builders_[kDate];
+    char* const integerAlive = alive_[kInteger].data();
+    char* const decimalAlive = alive_[kDecimal].data();
+    char* const dateAlive = alive_[kDate].data();
+    const std::size_t declaredColumns = declared_.size();
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
       if (field.isNull()) continue;
       const int column = static_cast<int>(i);
-      if (i < declared_.size() && declared_.hasType(i)) {
+      if (i < declaredColumns && declared_.hasType(i)) {
         // The first pass checked this value already: it converts.
         if (declared_.convert(i, field, value)) {
           text::applyAffinity(declared_.typeOf(i), value);
-          surveyStored(*builders_[kText], row, column, value);
+          surveyStored(asText, row, column, value);
         }
         continue;
       }
@@ -88,25 +96,24 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
       // plain is ASCII, and the ISO date it may be is its normalised form.
       const text::ValueShape& found = shapes[i];
       if (found.plain)
-        builders_[kText]->addAsciiText(row, column, field.text,
-                                       found.date && field.text == std::string_view(found.isoDate, sizeof found.isoDate));
+        asText.addAsciiText(row, column, field.text,
+                            found.date && field.text == std::string_view(found.isoDate, sizeof found.isoDate));
       else
-        builders_[kText]->addText(row, column, field.text);
-      const bool integer = alive_[kInteger][i], decimal = alive_[kDecimal][i];
-      if (integer || decimal) {
+        asText.addText(row, column, field.text);
+      if (integerAlive[i] || decimalAlive[i]) {
         // A column is decided a number only when every value has a number's
         // shape, a decimal only when its digits before and after the point
         // come to at most 15 (column_guess.h): a value that has not ends the
         // slots, whose surveys no column can then take.
-        const text::NumberShape& shape = shapes[i].number;
-        if (shape.kind != text::NumberShape::Kind::Integer) alive_[kInteger][i] = false;
+        const text::NumberShape& shape = found.number;
+        if (shape.kind != text::NumberShape::Kind::Integer) integerAlive[i] = false;
         if (shape.kind == text::NumberShape::Kind::None ||
             shape.integerDigits + shape.fractionDigits > text::kMaxDecimalDigits)
-          alive_[kDecimal][i] = false;
-        if (alive_[kInteger][i] || alive_[kDecimal][i]) addNumber(row, column, trimSpaces(field.text), shape.kind);
+          decimalAlive[i] = false;
+        if (integerAlive[i] || decimalAlive[i]) addNumber(row, column, trimSpaces(field.text), shape.kind);
       }
-      if (alive_[kDate][i] && (alive_[kDate][i] = shapes[i].date))
-        builders_[kDate]->addAsciiText(row, column, std::string_view(shapes[i].isoDate, sizeof shapes[i].isoDate), true);
+      if (dateAlive[i] && (dateAlive[i] = found.date))
+        asDate.addAsciiText(row, column, std::string_view(found.isoDate, sizeof found.isoDate), true);
     }
   } catch (...) {
     failure_ = std::current_exception();

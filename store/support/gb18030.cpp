@@ -61,12 +61,13 @@ bool Gb18030::encode(std::string_view utf8, std::string& out) {
     out.append(utf8);
     return true;
   }
-  const std::size_t start = out.size();
   // A BMP character takes at most twice its UTF-8 bytes (U+0080: 2 -> 4);
   // each is copied as 4 bytes, of which the next character overwrites the
-  // ones past its length.
-  out.resize(start + 2 * n + 3);
-  char* o = out.data() + start;
+  // ones past its length. Made in scratch space kept between calls, then
+  // appended: growing `out` would first clear what is then written over.
+  if (scratch_.size() < 2 * n + 3) scratch_.resize(2 * n + 3);
+  char* const begin = scratch_.data();
+  char* o = begin;
   std::memcpy(o, s, at);
   o += at;
   while (at < n) {
@@ -84,14 +85,11 @@ bool Gb18030::encode(std::string_view utf8, std::string& out) {
     }
     char32_t c = 0;
     const Known* known = nextBmp(s, n, at, c) ? bmpCharacter(c) : nullptr;
-    if (!known) {
-      out.resize(start);
-      return encodeWithIcu(utf8, out);
-    }
+    if (!known) return encodeWithIcu(utf8, out);
     std::memcpy(o, known->bytes.data(), known->bytes.size());
     o += known->length;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  out.append(begin, static_cast<std::size_t>(o - begin));
   return true;
 }
 

@@ -51,6 +51,7 @@ class Gb18030 {
   IcuConverter converter_;
   std::u16string wide_;  // reused between calls
   std::string whole_;    // measure's text when ICU has to encode it whole
+  std::vector<char> scratch_;  // encode's text while it is made
   std::vector<Known> bmp_;  // by code point, filled as characters are met
 };
 
