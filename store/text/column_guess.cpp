@@ -114,9 +114,14 @@ bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
   const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
   int month = 0, day = 0;
   if (s.size() == 10 && s[7] == separator && isDigit(s[5]) && isDigit(s[6]) && isDigit(s[8]) && isDigit(s[9])) {
-    // Two digits each, as most dates are written: what the runs below would read.
+    // Two digits each, as most dates are written: what the runs below would
+    // read, and the digits are already where the normalised form has them.
     month = (s[5] - '0') * 10 + (s[6] - '0');
     day = (s[8] - '0') * 10 + (s[9] - '0');
+    if (!isCalendarDate(year, month, day)) return false;
+    std::memcpy(out, s.data(), 10);
+    out[4] = out[7] = '-';
+    return true;
   } else {
     std::size_t at = 5;
     month = smallNumber(s, at);
