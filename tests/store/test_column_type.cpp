@@ -55,8 +55,9 @@ TEST(ColumnType, DecimalTextsWriteWhatTheirDoublesWrite) {
     std::int64_t whole = 0;
     const std::string_view number(c.number);
     if (number.find('.') == std::string_view::npos &&
-        std::from_chars(number.data(), number.data() + number.size(), whole).ec == std::errc())
+        std::from_chars(number.data(), number.data() + number.size(), whole).ec == std::errc()) {
       EXPECT_EQ(formatInteger(whole, c.scale, out), c.text) << c.number;
+    }
   }
   // Only numbers of a Decimal column's shape are written so; these never reach it.
   const ColumnType decimal{ColumnKind::Decimal, 15, 2};
