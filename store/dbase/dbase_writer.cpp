@@ -12,32 +12,6 @@
 #include "value_text.h"
 
 namespace store::dbase {
-namespace {
-
-// Most fields are a few bytes: copied with two overlapping loads and stores,
-// not a call into the library for each.
-inline void copyField(char* to, const char* from, std::size_t n) noexcept {
-  if (n >= 8 && n <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
-
-}  // namespace
-
 UpdateDate today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -87,7 +61,7 @@ void RecordWriter::put(std::int64_t row, int column, std::string_view bytes, boo
   if (bytes.size() > static_cast<std::size_t>(f.width)) changed(row, column);
   auto at = static_cast<std::size_t>(offsets_[static_cast<std::size_t>(column)]);
   if (rightAligned) at += static_cast<std::size_t>(f.width) - bytes.size();
-  copyField(record_.data() + at, bytes.data(), bytes.size());
+  copyField(record_.data() + at, bytes);
 }
 
 void RecordWriter::putMemo(std::int64_t row, int column, std::string_view gbText) {
@@ -130,7 +104,7 @@ void RecordWriter::setReal(std::int64_t row, int column, double value) {
   }
 }
 
-void RecordWriter::setText(std::int64_t row, int column, std::string_view utf8) {
+void RecordWriter::setAnyText(std::int64_t row, int column, std::string_view utf8) {
   const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
   switch (f.type) {
     case FieldType::Date: {

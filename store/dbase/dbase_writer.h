@@ -3,6 +3,7 @@
 // field descriptors, and the records.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,14 @@ class RecordWriter {
   void setNull(int column) noexcept;
   void setInteger(std::int64_t row, int column, std::int64_t value);
   void setReal(std::int64_t row, int column, double value);
-  void setText(std::int64_t row, int column, std::string_view utf8);
+  void setText(std::int64_t row, int column, std::string_view utf8) {
+    // Inline for most of a file's texts: ASCII that fits its C field, which
+    // is its own GB18030 form.
+    const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
+    if (f.type == FieldType::Character && utf8.size() <= static_cast<std::size_t>(f.width) && isAscii(utf8))
+      return copyField(record_.data() + offsets_[static_cast<std::size_t>(column)], utf8);
+    setAnyText(row, column, utf8);
+  }
   // A value already in its field's form (field_fit.h): numbers right-aligned,
   // a memo's GB18030 text into the memo file, empty for a blank field.
   void setEncoded(std::int64_t row, int column, std::string_view bytes);
@@ -47,6 +55,30 @@ class RecordWriter {
   void endRecord();
 
  private:
+  // Most fields are a few bytes: copied with two overlapping loads and
+  // stores, not a call into the library for each.
+  static void copyField(char* to, std::string_view bytes) noexcept {
+    const char* from = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+  void setAnyText(std::int64_t row, int column, std::string_view utf8);
   void put(std::int64_t row, int column, std::string_view bytes, bool rightAligned);
   void putMemo(std::int64_t row, int column, std::string_view gbText);
   [[noreturn]] void changed(std::int64_t row, int column) const;

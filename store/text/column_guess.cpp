@@ -176,7 +176,7 @@ bool looksNumeric(std::string_view s) noexcept {
 
 }  // namespace
 
-void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape& found) {
+[[gnu::always_inline]] inline void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape& found) {
   if (field.isNull()) return;
   seen_ = true;
   ++values_;
@@ -198,6 +198,11 @@ void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape&
     notDateLine_ = line;
     notDate_ = shownValue(value);
   }
+}
+
+void ColumnGuess::observeEach(ColumnGuess* guesses, std::span<const FieldView> fields, std::int64_t line,
+                              ValueShape* found) {
+  for (std::size_t i = 0; i < fields.size(); ++i) guesses[i].observe(fields[i], line, found[i]);
 }
 
 std::string ColumnGuess::whyText() const {

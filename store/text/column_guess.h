@@ -3,6 +3,7 @@
 // each field is stored as.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,10 +44,14 @@ struct ValueShape {
 class ColumnGuess {
  public:
   void observe(const FieldView& field) noexcept;
-  // The same, remembering the line of the first value that kept the column
-  // from being a number or a date, so a user can be told why it is text;
-  // what it found in a value that is not null goes into `found`.
-  void observe(const FieldView& field, std::int64_t line, ValueShape& found);
+  // The same for each field of one record (guesses[i] and found[i] for
+  // field i, both at least as many as the fields), remembering the line of
+  // the first value that kept a column from being a number or a date, so a
+  // user can be told why it is text; what it found in a value that is not
+  // null goes into found[i]. One call a record: this is the first pass's
+  // innermost loop.
+  static void observeEach(ColumnGuess* guesses, std::span<const FieldView> fields, std::int64_t line,
+                          ValueShape* found);
   // What both this and another part of the same column's values allow; the
   // other part's lines are lineOffset after this one's.
   void merge(const ColumnGuess& other, std::int64_t lineOffset = 0);
@@ -59,6 +64,7 @@ class ColumnGuess {
   ColumnType decide() const noexcept;
 
  private:
+  void observe(const FieldView& field, std::int64_t line, ValueShape& found);
   void take(const NumberShape& shape, bool date) noexcept;
   bool seen_ = false;
   bool integer_ = true;

@@ -64,8 +64,7 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
         part.guesses.resize(record.fields.size());
         shapes.resize(record.fields.size());
       }
-      for (std::size_t i = 0; i < record.fields.size(); ++i)
-        part.guesses[i].observe(record.fields[i], record.line, shapes[i]);
+      ColumnGuess::observeEach(part.guesses.data(), record.fields, record.line, shapes.data());
       for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
         declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;
