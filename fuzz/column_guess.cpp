@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The direct route writes a decided integer from its text too.
         for (int scale : {0, 2}) {
           std::string fromText, printed;
-          require(fitsNumber(type, trimmed) &&
-                  formatDecimalText(trimmed, scale, fromText) == formatInteger(stored.integer, scale, printed));
+          require(fitsNumber(type, trimmed) && decidedNumberText(type, trimmed, scale, fromText) &&
+                  fromText == formatInteger(stored.integer, scale, printed));
         }
         break;
       case ColumnKind::Decimal: {
@@ -92,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(printed == atScale(trimmed, type.scale) || (allZero(trimmed) && allZero(printed)));
         // The direct route writes a decided decimal from its text: the same bytes, at any scale.
         std::string fromText;
-        require(fitsNumber(type, trimmed) && formatDecimalText(trimmed, type.scale, fromText) == printed);
-        require(formatDecimalText(trimmed, 0, fromText) == formatDecimal(stored.real, 0));
+        require(fitsNumber(type, trimmed) && decidedNumberText(type, trimmed, type.scale, fromText) &&
+                fromText == printed);
+        require(decidedNumberText(type, trimmed, 0, fromText) && fromText == formatDecimal(stored.real, 0));
         break;
       }
       case ColumnKind::Date:

@@ -99,37 +99,6 @@ std::string_view formatDecimal(double value, int minScale, std::string& out) {
   return out;
 }
 
-// Written once into out at its final length: the converter writes every
-// number of a file through here.
-std::string_view formatDecimalText(std::string_view number, int minScale, std::string& out) {
-  // One look at each character, for the point and for a digit that is not 0.
-  std::size_t point = std::string_view::npos;
-  bool zero = true;
-  for (std::size_t i = 0; i < number.size(); ++i) {
-    const char c = number[i];
-    if (c == '.') point = i;
-    else if (c != '-' && c != '0') zero = false;
-  }
-  if (zero) {
-    number = "0";
-    point = std::string_view::npos;
-  } else if (point != std::string_view::npos) {
-    std::size_t end = number.size();
-    while (number[end - 1] == '0') --end;
-    if (end - 1 == point) end = point, point = std::string_view::npos;
-    number = number.substr(0, end);
-  }
-  const std::size_t fraction = point == std::string_view::npos ? 0 : number.size() - point - 1;
-  const std::size_t scale = minScale > 0 ? static_cast<std::size_t>(minScale) : 0;
-  const std::size_t zeros = scale > fraction ? scale - fraction : 0;
-  const bool addPoint = zeros > 0 && point == std::string_view::npos;
-  out.resize(number.size() + addPoint + zeros);
-  char* o = std::copy(number.begin(), number.end(), out.data());
-  if (addPoint) *o++ = '.';
-  std::fill(o, out.data() + out.size(), '0');
-  return out;
-}
-
 std::string formatDecimal(double value, int minScale) {
   std::string text;
   formatDecimal(value, minScale, text);

@@ -48,14 +48,6 @@ std::string formatValue(const ColumnType& type, const Value& value);
 std::string formatDecimal(double value, int minScale);
 // The same into out, returned, for callers that format millions of values.
 std::string_view formatDecimal(double value, int minScale, std::string& out);
-// formatDecimal of the double a plain decimal text reads as, without reading
-// it. `number`: an optional "-", digits with no leading zero (a lone "0"
-// aside), optionally "." and digits, at most 15 significant digits in all
-// (text::numberShape's). Such a text is the shortest fixed form of its double
-// once its fraction's trailing zeros are cut, since DBL_DIG is 15: no other
-// decimal as short reads as that double. A zero, "-0.0" too, is "0". For a
-// whole number that is also what formatInteger writes of it.
-std::string_view formatDecimalText(std::string_view number, int minScale, std::string& out);
 // An integer, with `scale` zeros after the point when scale > 0 ("3.00").
 std::string_view formatInteger(std::int64_t value, int scale, std::string& out);
 // The shortest text that reads back as the same double.

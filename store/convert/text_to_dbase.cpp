@@ -91,7 +91,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
   const std::size_t columns = c.d.plan.size();
   const text::DeclaredTypes declared(c.format, c.path);  // this thread's own: conversions keep scratch space
   // How each column's fields go to the writer. A decided number's N field
-  // takes the value as written (formatDecimalText), not through a double or
+  // takes the value as written (decidedNumberText), not through a double or
   // an integer; a decided text's field is its value, and a decided date's D
   // field its normalised date's digits, as storedValue and the record
   // writer would find after looking (convertValue, applyAffinity, setText).
@@ -118,14 +118,14 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
       const text::FieldView& field = record.fields[i];
       const Way way = field.isNull() ? Way::Stored : ways[i];
       const std::string_view trimmed = way == Way::Number || way == Way::Date ? trimSpaces(field.text) : std::string_view();
-      if (way == Way::Number   ? !text::fitsNumber(c.d.plan[i].type, trimmed)
+      if (way == Way::Number   ? !text::decidedNumberText(c.d.plan[i].type, trimmed, c.fields[i].scale, written)
           : way == Way::Date   ? !text::normaliseDate(trimmed, date)
           : way == Way::Stored ? !text::storedValue(declared, c.d.plan, i, field, value)
                                : false)
         text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
       try {
         if (way == Way::Number) {
-          writer.setEncoded(row, static_cast<int>(i), formatDecimalText(trimmed, c.fields[i].scale, written));
+          writer.setEncoded(row, static_cast<int>(i), written);
         } else if (way == Way::Text) {
           writer.setText(row, static_cast<int>(i), field.text);
         } else if (way == Way::Date) {

@@ -261,11 +261,39 @@ ColumnType ColumnGuess::decide() const noexcept {
   return type;
 }
 
-bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept {
-  const NumberShape shape = numberShape(trimmed);
+namespace {
+bool fitsShape(const ColumnType& type, const NumberShape& shape) noexcept {
   if (type.kind == ColumnKind::Integer) return shape.kind == NumberShape::Kind::Integer;
   return type.kind == ColumnKind::Decimal && shape.kind != NumberShape::Kind::None &&
          shape.fractionDigits <= type.scale && shape.integerDigits <= type.precision - type.scale;
+}
+}  // namespace
+
+bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept {
+  return fitsShape(type, numberShape(trimmed));
+}
+
+// From the shape the scan found: the fraction's trailing zeros are cut
+// from the end back to its last digit that is not 0, and a value with no
+// digit but 0 (a lone "0" before the point, none after it once cut) is 0.
+bool decidedNumberText(const ColumnType& type, std::string_view trimmed, int scale, std::string& out) {
+  bool numeric;
+  const NumberShape shape = scanNumber(trimmed, numeric);
+  if (!fitsShape(type, shape)) return false;
+  std::size_t end = trimmed.size();
+  int fraction = shape.fractionDigits;
+  if (fraction > 0) {
+    for (; trimmed[end - 1] == '0'; --end) --fraction;
+    if (fraction == 0) --end;  // the point
+  }
+  const std::string_view kept = shape.integerDigits == 0 && fraction == 0 ? std::string_view("0") : trimmed.substr(0, end);
+  const std::size_t zeros = static_cast<std::size_t>(std::max(scale - fraction, 0));
+  const bool point = zeros > 0 && fraction == 0;
+  out.resize(kept.size() + point + zeros);
+  char* o = std::copy(kept.begin(), kept.end(), out.data());
+  if (point) *o++ = '.';
+  std::fill(o, out.data() + out.size(), '0');
+  return true;
 }
 
 bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept {

@@ -50,7 +50,9 @@ TEST(ColumnType, DecimalTextsWriteWhatTheirDoublesWrite) {
     std::string out;
     double value = 0;
     std::from_chars(c.number, c.number + std::char_traits<char>::length(c.number), value);
-    EXPECT_EQ(formatDecimalText(c.number, c.scale, out), c.text) << c.number;
+    const ColumnType wide{ColumnKind::Decimal, 30, 15};  // takes every case
+    ASSERT_TRUE(text::decidedNumberText(wide, c.number, c.scale, out)) << c.number;
+    EXPECT_EQ(out, c.text) << c.number;
     EXPECT_EQ(formatDecimal(value, c.scale), c.text) << c.number;
     std::int64_t whole = 0;
     const std::string_view number(c.number);
@@ -62,8 +64,12 @@ TEST(ColumnType, DecimalTextsWriteWhatTheirDoublesWrite) {
   // Only numbers of a Decimal column's shape are written so; these never reach it.
   const ColumnType decimal{ColumnKind::Decimal, 15, 2};
   for (const char* number : {"007.50", "00", "-", "1.", ".5", "+1", "1e5", "1.5E-3", "1,5", "12345678901234.5", "0.001",
-                             "1234567890123456", "--1", " 1"})
+                             "1234567890123456", "--1", " 1"}) {
     EXPECT_FALSE(text::fitsNumber(decimal, number)) << number;
+    std::string out = "kept";
+    EXPECT_FALSE(text::decidedNumberText(decimal, number, 2, out)) << number;
+    EXPECT_EQ(out, "kept");
+  }
   for (const char* number : {"1234567890123.45", "-0.01", "0", "-0"}) EXPECT_TRUE(text::fitsNumber(decimal, number)) << number;
   const ColumnType integer{ColumnKind::Integer};
   for (const char* number : {"007", "1.5", "0.0", "1234567890123456", "1e5", "+1"})
