@@ -1,6 +1,5 @@
 #include "layout_survey.h"
 
-
 #include "error.h"
 #include "text_util.h"
 

@@ -116,29 +116,35 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
-      const Way way = field.isNull() ? Way::Stored : ways[i];
-      const std::string_view trimmed = way == Way::Number || way == Way::Date ? trimSpaces(field.text) : std::string_view();
-      if (way == Way::Number   ? !text::decidedNumberText(c.d.plan[i].type, trimmed, c.fields[i].scale, written)
-          : way == Way::Date   ? !text::normaliseDate(trimmed, date)
-          : way == Way::Stored ? !text::storedValue(declared, c.d.plan, i, field, value)
-                               : false)
-        text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
+      const int column = static_cast<int>(i);
+      // A value that no longer fits its decided type, is wider than
+      // surveyed, or takes a memo beyond its blocks: the file changed.
+      bool fits = true;
       try {
-        if (way == Way::Number) {
-          writer.setEncoded(row, static_cast<int>(i), written);
-        } else if (way == Way::Text) {
-          writer.setText(row, static_cast<int>(i), field.text);
-        } else if (way == Way::Date) {
-          // 'YYYY-MM-DD' as the field's YYYYMMDD.
-          std::memmove(date + 4, date + 5, 2);
-          std::memmove(date + 6, date + 8, 2);
-          writer.setEncoded(row, static_cast<int>(i), std::string_view(date, 8));
-        } else {
-          put(writer, row, static_cast<int>(i), value);
+        switch (field.isNull() ? Way::Stored : ways[i]) {
+          case Way::Number:
+            fits = text::decidedNumberText(c.d.plan[i].type, trimSpaces(field.text), c.fields[i].scale, written);
+            if (fits) writer.setEncoded(row, column, written);
+            break;
+          case Way::Date:
+            fits = text::normaliseDate(trimSpaces(field.text), date);
+            if (fits) {
+              // 'YYYY-MM-DD' as the field's YYYYMMDD.
+              std::memmove(date + 4, date + 5, 2);
+              std::memmove(date + 6, date + 8, 2);
+              writer.setEncoded(row, column, std::string_view(date, 8));
+            }
+            break;
+          case Way::Text: writer.setText(row, column, field.text); break;
+          case Way::Stored:
+            fits = text::storedValue(declared, c.d.plan, i, field, value);
+            if (fits) put(writer, row, column, value);
+            break;
         }
-      } catch (const FileError&) {  // wider than surveyed, or a memo beyond its blocks
-        text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
+      } catch (const FileError&) {
+        fits = false;
       }
+      if (!fits) text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
     }
     writer.endRecord();
     if (++rows % kLookEvery == 0) {

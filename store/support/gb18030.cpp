@@ -12,10 +12,6 @@
 namespace store {
 namespace {
 
-std::size_t asciiPrefix(const unsigned char* s, std::size_t n) noexcept {
-  return asciiPrefixOf(reinterpret_cast<const char*>(s), n);
-}
-
 // The BMP character at s[at] of s[0, n), moving at past it; false when there
 // is none there (not well-formed, or outside the BMP). The three-byte forms,
 // CJK text's, are read here; the others by nextUtf8.
@@ -56,7 +52,7 @@ Gb18030::~Gb18030() = default;
 bool Gb18030::encode(std::string_view utf8, std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  std::size_t at = asciiPrefix(s, n);
+  std::size_t at = asciiPrefixOf(utf8.data(), n);
   if (at == n) {
     out.append(utf8);
     return true;
@@ -98,7 +94,7 @@ bool Gb18030::encode(std::string_view utf8, std::string& out) {
 bool Gb18030::measure(std::string_view utf8, Measure& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  std::size_t at = asciiPrefix(s, n);
+  std::size_t at = asciiPrefixOf(utf8.data(), n);
   out = Measure{at, false};
   while (at < n) {
     if (s[at] < 0x80) {

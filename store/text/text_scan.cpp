@@ -92,12 +92,13 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
 // included: the decoder refuses it in any encoding, with its own message);
 // with a limit, whether its first `limit` bytes are, or are cut inside one.
 bool wholeFileIsUtf8(fs::File& file, std::int64_t limit = -1) {
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::vector<unsigned char> bytes(kBlock + 4);
+  constexpr std::int64_t kBlock = std::int64_t{1} << 20;
+  const auto block = static_cast<std::size_t>(limit < 0 ? kBlock : std::min(kBlock, limit));  // no more than it reads
+  std::vector<unsigned char> bytes(block + 4);
   std::size_t kept = 0;
   std::int64_t at = 0;
   for (;;) {
-    const std::size_t want = limit < 0 ? kBlock : static_cast<std::size_t>(std::min<std::int64_t>(kBlock, limit - at));
+    const auto want = static_cast<std::size_t>(limit < 0 ? kBlock : std::min(kBlock, limit - at));
     const std::size_t n = want == 0 ? 0 : file.readAt(bytes.data() + kept, want, at);
     at += static_cast<std::int64_t>(n);
     const std::size_t size = kept + n;
