@@ -207,6 +207,10 @@ void File::sync() {
   if (::fsync(fd_) != 0) fail(path_, "写入磁盘失败", errno);
 }
 
+void File::syncData() {
+  if (::fdatasync(fd_) != 0) fail(path_, "写入磁盘失败", errno);
+}
+
 void File::startWriteback(std::int64_t offset, std::int64_t size) noexcept {
 #ifdef SYNC_FILE_RANGE_WRITE
   ::sync_file_range(fd_, offset, size, SYNC_FILE_RANGE_WRITE);

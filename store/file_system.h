@@ -70,6 +70,9 @@ class File {
   void writeAllAt(const void* data, std::size_t size, std::int64_t offset);
   void seek(std::int64_t offset);
   void sync();
+  // Flushes the file's data to the disk, and of its metadata only what reading
+  // the data back needs (its size); the same errors as sync().
+  void syncData();
   // Asks the system to start writing bytes [offset, offset + size) to the
   // disk now, without waiting: the sync() that ends an output then waits only
   // for what was written last, not for the whole file. A hint only; where it

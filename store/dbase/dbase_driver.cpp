@@ -12,6 +12,7 @@
 #include "layout_notes.h"
 #include "memo_file.h"
 #include "sqlite.h"
+#include "sync_ahead.h"
 
 namespace store::dbase {
 namespace {
@@ -105,7 +106,9 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
   std::optional<fs::TemporaryFile> dbt;
   if (memo) dbt.emplace(table.folder, table.targetName + ".dbt");
   try {
+    SyncAhead early(dbt ? std::vector<fs::File*>{&dbf.file(), &dbt->file()} : std::vector<fs::File*>{&dbf.file()});
     writeBody(dbf.file(), dbt ? &dbt->file() : nullptr, totalBytes);
+    early.finish();
     const std::string header = tableHeader(fields, table.records, today());
     dbf.file().writeAllAt(header.data(), header.size(), 0);
     dbf.file().writeAllAt(&kEndOfFile, 1, dbfBytes - 1);

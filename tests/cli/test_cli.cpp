@@ -286,6 +286,28 @@ TEST(NoLocks, TheWorkingDatabaseIsRefusedClearlyAndTheDirectRouteConverts) {
   EXPECT_EQ(readDbf(box.data("a.dbf")), "007|甲\n");
 }
 
+// The output is flushed to the disk while it is written, and the system
+// tells of a lost write to one flush only: the conversion must fail on what
+// that early flush heard, though the last flush finds nothing wrong, and
+// leave no output behind.
+TEST(LostWrite, AFailedEarlyFlushFailsTheConversion) {
+  for (const char* route : {"--via-working-database", "-q"}) {
+    SCOPED_TRACE(route);
+    CliSandbox box;
+    box.write("a.txt", "007,甲\n");
+    ::setenv("LD_PRELOAD", TXT2DBF_FAILING_FLUSH, 1);
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    auto r = box.run({route, "a.txt"});
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("ASAN_OPTIONS");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("a.dbf"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("写入磁盘失败：输入输出错误"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(box.data("a.dbf")));
+  }
+}
+
 TEST(Interrupt, CtrlCMidwayLeavesNoOutputAndNoWorkingDatabase) {
   CliSandbox box;
   std::string big;
