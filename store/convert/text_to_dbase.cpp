@@ -68,6 +68,52 @@ void put(dbase::RecordWriter& writer, std::int64_t row, int column, const text::
   }
 }
 
+// How each column's fields go to the writer. A decided number's N field
+// takes the value as written (decidedNumberText), not through a double or
+// an integer; a decided text's field is its value, and a decided date's D
+// field its normalised date's digits, as storedValue and the record
+// writer would find after looking (convertValue, applyAffinity, setText).
+enum class Way : char { Stored, Number, Text, Date };
+
+std::vector<Way> waysOf(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields,
+                        const text::DeclaredTypes& declared) {
+  std::vector<Way> ways(d.plan.size(), Way::Stored);
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    if (i < declared.size() && declared.hasType(i)) continue;
+    const ColumnKind kind = d.plan[i].type.kind;
+    if ((kind == ColumnKind::Integer || kind == ColumnKind::Decimal) &&
+        (fields[i].type == dbase::FieldType::Numeric || fields[i].type == dbase::FieldType::Float))
+      ways[i] = Way::Number;
+    if (kind == ColumnKind::Text) ways[i] = Way::Text;
+    if (kind == ColumnKind::Date && fields[i].type == dbase::FieldType::Date) ways[i] = Way::Date;
+  }
+  return ways;
+}
+
+// Whether the second pass may read a GB18030 file as it stands and write its
+// texts' own bytes, not decode them to UTF-8 and encode them back (a tenth
+// of the work): when nothing needs the text as UTF-8 (every column is a
+// decided number, date, or text in a C or M field), and when no byte of a
+// two- or four-byte character can be the delimiter or the quote, so the
+// records split where their decoded text would.
+bool takesGb18030AsIs(const text::TextFormat& format, const text::Charset& charset, const std::vector<Way>& ways,
+                      const std::vector<dbase::FieldDescriptor>& fields) {
+  auto neverInCharacter = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x30 || (b > 0x39 && b < 0x40);
+  };
+  if (charset.kind != text::Charset::Kind::Gb18030 || format.layout != text::TextFormat::Layout::Delimited ||
+      !neverInCharacter(format.delimiter) || (format.quote && !neverInCharacter(*format.quote)))
+    return false;
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    if (ways[i] == Way::Stored) return false;
+    if (ways[i] == Way::Text && fields[i].type != dbase::FieldType::Character &&
+        fields[i].type != dbase::FieldType::Memo)
+      return false;
+  }
+  return true;
+}
+
 struct BodyContext {
   fs::File& source;
   const text::TextFormat& format;
@@ -75,37 +121,26 @@ struct BodyContext {
   std::size_t maxFields;
   const Decisions& d;
   const std::vector<dbase::FieldDescriptor>& fields;
+  const std::vector<Way>& ways;
   std::atomic<std::int64_t>& rowsDone;
 };
 
 // The second pass over one part: its records from header + (firstRow - 1) x
 // record length on, its memos in its own blocks. Values that no longer fit
-// what the first pass decided mean the file changed in between.
+// what the first pass decided mean the file changed in between. asIs: the
+// GB18030 text as it stands (takesGb18030AsIs), which throws NotOwnForm at
+// text that needs decoding; counted: the rows this call added to rowsDone.
 void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt, std::uint32_t firstBlock,
-               std::uint32_t endBlock, const StopSignal& stop) {
+               std::uint32_t endBlock, const StopSignal& stop, bool asIs, std::int64_t& counted) {
   const text::FilePart& part = c.d.scan.parts[k];
   text::PartReader reader(c.source, c.format, c.d.scan.charset, c.path, c.maxFields, part.bytes, part.firstLine);
+  if (asIs) reader.handOutGb18030AsIs();
   if (part.header) reader.next();
   dbase::PartWriter out(c.fields, dbf, dbt, part.firstRow, firstBlock, endBlock, c.path);
   dbase::RecordWriter& writer = out.records();
   const std::size_t columns = c.d.plan.size();
   const text::DeclaredTypes declared(c.format, c.path);  // this thread's own: conversions keep scratch space
-  // How each column's fields go to the writer. A decided number's N field
-  // takes the value as written (decidedNumberText), not through a double or
-  // an integer; a decided text's field is its value, and a decided date's D
-  // field its normalised date's digits, as storedValue and the record
-  // writer would find after looking (convertValue, applyAffinity, setText).
-  enum class Way : char { Stored, Number, Text, Date };
-  std::vector<Way> ways(columns, Way::Stored);
-  for (std::size_t i = 0; i < columns; ++i) {
-    if (i < declared.size() && declared.hasType(i)) continue;
-    const ColumnKind kind = c.d.plan[i].type.kind;
-    if ((kind == ColumnKind::Integer || kind == ColumnKind::Decimal) &&
-        (c.fields[i].type == dbase::FieldType::Numeric || c.fields[i].type == dbase::FieldType::Float))
-      ways[i] = Way::Number;
-    if (kind == ColumnKind::Text) ways[i] = Way::Text;
-    if (kind == ColumnKind::Date && c.fields[i].type == dbase::FieldType::Date) ways[i] = Way::Date;
-  }
+  const Way* const ways = c.ways.data();
   char date[10];
   text::StoredValue value;
   std::string written;
@@ -135,7 +170,10 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
               writer.setEncoded(row, column, std::string_view(date, 8));
             }
             break;
-          case Way::Text: writer.setText(row, column, field.text); break;
+          case Way::Text:
+            if (asIs) writer.setEncoded(row, column, field.text);
+            else writer.setText(row, column, field.text);
+            break;
           case Way::Stored:
             fits = text::storedValue(declared, c.d.plan, i, field, value);
             if (fits) put(writer, row, column, value);
@@ -149,11 +187,32 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     writer.endRecord();
     if (++rows % kLookEvery == 0) {
       c.rowsDone += kLookEvery;
+      counted += kLookEvery;
       if (stop.requested()) return;
     }
   }
   c.rowsDone += rows % kLookEvery;
+  counted += rows % kLookEvery;
   if (!out.finish(rows, part.rows)) text::changedWhileRead(c.path);
+}
+
+// A part read as it stands that meets text needing decoding, or any fault
+// (whose words name the value as decoded text), is written again decoded:
+// over the same records and memo blocks, with the same result or error as
+// if it had been read so from the start.
+void writePartEitherWay(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt, std::uint32_t firstBlock,
+                        std::uint32_t endBlock, const StopSignal& stop, bool asIs) {
+  std::int64_t counted = 0;
+  if (asIs) {
+    try {
+      return writePart(c, k, dbf, dbt, firstBlock, endBlock, stop, true, counted);
+    } catch (const text::NotOwnForm&) {
+    } catch (const FileError&) {
+    }
+    c.rowsDone -= counted;
+    counted = 0;
+  }
+  writePart(c, k, dbf, dbt, firstBlock, endBlock, stop, false, counted);
 }
 
 }  // namespace
@@ -186,8 +245,10 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::size_t parts = d.scan.parts.size();
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
 
+  const std::vector<Way> ways = waysOf(d, fields, text::DeclaredTypes(format, path));
+  const bool asIs = takesGb18030AsIs(format, d.scan.charset, ways, fields);
   std::atomic<std::int64_t> rowsDone{0};
-  const BodyContext context{file, format, path, maxFields, d, fields, rowsDone};
+  const BodyContext context{file, format, path, maxFields, d, fields, ways, rowsDone};
   const dbase::TableFiles table{request.outputFolder, request.targetName, request.replaceExisting, fields, records,
                                 firstBlock[parts] - 1};
   ExportedFiles files = dbase::writeTableFiles(
@@ -197,7 +258,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
         std::vector<Task> tasks;
         for (std::size_t k = 0; k < parts; ++k)
           tasks.emplace_back([&, k](const StopSignal& stop) {
-            writePart(context, k, dbf, dbt, firstBlock[k], firstBlock[k + 1], stop);
+            writePartEitherWay(context, k, dbf, dbt, firstBlock[k], firstBlock[k + 1], stop, asIs);
           });
         runTasksOn(workersFor(static_cast<std::int64_t>(parts), 1), tasks, [&] {
           const std::int64_t rows = rowsDone.load();

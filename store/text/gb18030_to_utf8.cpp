@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -91,7 +92,92 @@ void Gb18030ToUtf8::fillRow(unsigned char lead) {
     // ICU stopped inside or just after the pair it found invalid: go on after that pair.
     from += ((source - from - 1) / 2 + 1) * 2;
   }
+  markOwnForms(lead, row.get());
   rows_[lead] = std::move(row);
+}
+
+// The row's characters go back through ICU in one call, or a few when one
+// has no GB18030 form: a character is its pair's own form when the bytes ICU
+// makes of it are that pair.
+void Gb18030ToUtf8::markOwnForms(unsigned char lead, Entry* row) {
+  constexpr std::size_t kTrails = 190;
+  UChar units[kTrails];
+  unsigned char trails[kTrails];
+  std::size_t n = 0;
+  for (unsigned t = 0x40; t <= 0xFE; ++t) {
+    const Entry& e = row[t];
+    if (e.length < 2) continue;  // none, or ASCII, never a pair's form
+    std::size_t at = 0;
+    char32_t c = 0;
+    if (nextUtf8(reinterpret_cast<const unsigned char*>(e.bytes), e.length, at, c) != Utf8Step::Character ||
+        c > 0xFFFF)
+      continue;
+    units[n] = static_cast<UChar>(c);
+    trails[n++] = static_cast<unsigned char>(t);
+  }
+  char bytes[4 * kTrails];
+  std::int32_t offsets[4 * kTrails];
+  for (std::size_t from = 0; from < n;) {
+    const UChar* source = units + from;
+    char* target = bytes;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(converter_.get());
+    ucnv_fromUnicode(converter_.get(), &target, bytes + sizeof bytes, &source, units + n, offsets, true, &err);
+    const std::ptrdiff_t made = target - bytes;
+    // Each unit's bytes are those whose offset names it, in a run.
+    for (std::ptrdiff_t k = 0; k < made;) {
+      std::ptrdiff_t end = k + 1;
+      while (end < made && offsets[end] == offsets[k]) ++end;
+      const std::size_t unit = from + static_cast<std::size_t>(offsets[k]);
+      if (offsets[k] >= 0 && end - k == 2 && static_cast<unsigned char>(bytes[k]) == lead &&
+          static_cast<unsigned char>(bytes[k + 1]) == trails[unit])
+        row[trails[unit]].ownForm = true;
+      k = end;
+    }
+    if (!U_FAILURE(err)) break;
+    // ICU stopped just after the unit it could not write: go on after it.
+    from = std::max(from + 1, static_cast<std::size_t>(source - units));
+  }
+}
+
+Gb18030ToUtf8::Stop Gb18030ToUtf8::ownForm(const unsigned char* in, std::size_t n, std::size_t& consumed) {
+  std::size_t i = 0;
+  while (i < n) {
+#ifdef TXT2DBF_SSE2
+    while (i + 16 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(x) | _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+      if (stops) {
+        i += static_cast<std::size_t>(std::countr_zero(stops));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, in + i, 8);
+      if ((w & kHighBits) != 0 || ((w - kLowBits) & ~w & kHighBits) != 0) break;
+      i += 8;
+    }
+    while (i + 1 < n && in[i] > kEuroByte && in[i] != 0xFF && isTrail(in[i + 1])) {
+      const unsigned char lead = in[i];
+      if (!rows_[lead]) fillRow(lead);
+      if (!rows_[lead][in[i + 1]].ownForm) break;
+      i += 2;
+    }
+    if (i >= n) break;
+    const unsigned char c = in[i];
+    if (c < 0x80 && c != 0) {
+      ++i;
+      continue;
+    }
+    consumed = i;
+    const bool cut = c > kEuroByte && c != 0xFF && i + 1 == n;
+    return cut ? Stop::NeedMore : Stop::Invalid;
+  }
+  consumed = n;
+  return Stop::Done;
 }
 
 Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n, char* out, std::size_t& consumed,

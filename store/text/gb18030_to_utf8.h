@@ -35,6 +35,12 @@ class Gb18030ToUtf8 {
   // Decodes in[0, n) into out, which has room for kMaxGrowth * n bytes. consumed and
   // produced say how far it got.
   Stop decode(const unsigned char* in, std::size_t n, char* out, std::size_t& consumed, std::size_t& produced);
+  // How far in[0, n) is text that is its own GB18030 form, which a writer of
+  // GB18030 may copy as it stands: ASCII other than NUL, and two-byte
+  // characters that GB18030 writes back as the same two bytes. Done: all of
+  // it; NeedMore: it ends inside a pair; Invalid: the bytes at `consumed`
+  // need decoding (or are not text, which decode() tells).
+  Stop ownForm(const unsigned char* in, std::size_t n, std::size_t& consumed);
   // The bytes of the last Invalid stop, as they are in the file.
   const std::string& badBytes() const noexcept { return badBytes_; }
 
@@ -46,8 +52,10 @@ class Gb18030ToUtf8 {
   struct Entry {
     std::uint8_t length;  // UTF-8 bytes; 0 when ICU maps no character
     char bytes[3];
+    bool ownForm;         // GB18030 writes the character as this pair
   };
   void fillRow(unsigned char lead);
+  void markOwnForms(unsigned char lead, Entry* row);
   bool convertOne(const unsigned char* in, std::size_t n, char*& out);
 
   IcuConverter converter_;

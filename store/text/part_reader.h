@@ -32,6 +32,9 @@ class PartReader final : public RecordSource {
   // The part ended inside a quoted field (see DelimitedReader).
   bool endedInsideQuotes() const noexcept { return delimited_ && delimited_->endedInsideQuotes(); }
   const Charset& charset() const noexcept { return decoder_.charset(); }
+  // Records of GB18030 text as it stands (TextDecoder::handOutGb18030AsIs),
+  // for a delimiter and quote no byte of a character can be.
+  void handOutGb18030AsIs() noexcept { decoder_.handOutGb18030AsIs(); }
   std::int64_t bytesRead() const noexcept { return decoder_.bytesRead(); }
 
  private:

@@ -242,6 +242,10 @@ std::span<const std::size_t> TextDecoder::singleByteEuros() const noexcept {
 std::string_view TextDecoder::next() {
   if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
   if (!started_) start();
+  if (asIs_) {
+    if (!gb18030_) throw NotOwnForm();
+    return nextGb18030AsIs();
+  }
   if (gb18030_) return nextGb18030();
   return converter_ ? nextConverted() : nextUtf8();
 }
@@ -272,6 +276,19 @@ std::string_view TextDecoder::nextGb18030() {
     }
     if (produced > 0) return {out_.get(), produced};
     if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
+    if (eof_ && rawBegin_ == rawEnd_) return {};
+  }
+}
+
+std::string_view TextDecoder::nextGb18030AsIs() {
+  for (;;) {
+    fill(rawEnd_ - rawBegin_);
+    std::size_t consumed = 0;
+    const auto stop = gb18030_->ownForm(reinterpret_cast<const unsigned char*>(raw_.get()), rawEnd_, consumed);
+    using Stop = Gb18030ToUtf8::Stop;
+    if (stop == Stop::Invalid || (stop == Stop::NeedMore && eof_)) throw NotOwnForm();
+    rawBegin_ = consumed;
+    if (consumed > 0) return {raw_.get(), consumed};
     if (eof_ && rawBegin_ == rawEnd_) return {};
   }
 }

@@ -31,6 +31,13 @@ class NotUtf8 : public std::exception {
   const char* what() const noexcept override { return "not UTF-8"; }
 };
 
+// A decoder told to hand out GB18030 as it stands met text that is not its
+// own GB18030 form, or is not text at all: decode it instead.
+class NotOwnForm : public std::exception {
+ public:
+  const char* what() const noexcept override { return "not its own GB18030 form"; }
+};
+
 // "UTF-8", "GB18030", ... as the user reads it in a message.
 std::string charsetName(const Charset& charset);
 
@@ -69,6 +76,12 @@ class TextDecoder {
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
 
+  // Hands out a GB18030 file's bytes as they are, not as UTF-8: for a writer
+  // of GB18030 that would encode them again. next() throws NotOwnForm at the
+  // first bytes that are not their own GB18030 form (ownForm), and at once
+  // when the file is not GB18030. Before the first next() only.
+  void handOutGb18030AsIs() noexcept { asIs_ = true; }
+
   // The next piece of UTF-8 text, never cut inside a character; empty at the
   // end of the file. Valid until the next call. Throws DecodeFault where the
   // bytes stop being text (a NUL character, U+FFFE and a UTF-16 surrogate
@@ -92,6 +105,7 @@ class TextDecoder {
   std::string_view nextUtf8();
   std::string_view nextConverted();
   std::string_view nextGb18030();
+  std::string_view nextGb18030AsIs();
   std::size_t fill(std::size_t keep);
   std::string fileBytesAt(std::size_t rawPosition, std::size_t count);
   static constexpr std::size_t kMinBlockBytes = 4;  // a whole character fits
@@ -101,6 +115,7 @@ class TextDecoder {
   std::int64_t at_;                // file offset of the next read
   Charset charset_;
   bool onTrial_ = false;           // UTF-8 assumed, not yet proven
+  bool asIs_ = false;              // GB18030 handed out as it stands
   bool started_ = false;           // byte order mark looked at
   bool eof_ = false;               // the file has no more bytes
   bool endMarkEnds_ = true;        // a last 0x1A is the end (not in UTF-16)

@@ -139,6 +139,12 @@ std::string fixture(const char* name) { return slurp(std::string(TXT2DBF_FIXTURE
 
 std::string longText(int bytes) { return std::string(static_cast<std::size_t>(bytes), 'x'); }
 
+std::string repeated(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 std::string manyColumns(int n, const std::string& value) {
   std::string line;
   for (int i = 0; i < n; ++i) line += (i ? "," : "") + value;
@@ -206,6 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"leading_zeros_and_wide_numbers", "007,12345678901234567890\n010,1\n"},
         RouteCase{"gbk_file", std::string("\xD5\xC5\xC8\xFD,1\n\xC0\xEE\xCB\xC4,2\n\xB1\xB1\xBE\xA9,3\n")},
         RouteCase{"utf16_file", utf16le(u"姓名,金额\r\n张三,1.5\r\n李四,22\r\n")},
+        // GB18030 texts go to the .dbf as they stand, quoted or in memos too; a part that holds
+        // a character written otherwise in GB18030 (code page 936's one-byte euro sign), or one
+        // of four bytes, is decoded.
+        RouteCase{"gbk_texts_as_they_stand_and_as_decoded",
+                  "1,\xD5\xC5\xC8\xFD,2024-01-05,12.5\n"
+                  "2,\"\xC0\xEE,\"\"\xCB\xC4\"\"\",2024-01-06,-3\n"
+                  "3," + repeated("\xB1\xB1", 150) + ",2024-01-07,0.25\n"
+                  "4,\x80\xD5\xC5,2024-01-08,7\n"
+                  "5,\xD5\xC5\x81\x30\x81\x30,2024-01-09,8\n"
+                  "6,\xBE\xA9,2024-01-10,9\n"},
         RouteCase{"quoted_line_breaks", "\"a\nb\",1\n\"\n\n\",2\n\"x\r\ny\",3\nplain,4\n"},
         // Notes name rows of the table, also in a later part of the file.
         RouteCase{"notes_from_later_rows", manyColumns(2, "1") + manyColumns(2, "22") + manyColumns(2, "333") + "4," +
@@ -242,5 +258,54 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"gb18030_character_cut_by_a_line_feed", "\x03\xA2\xA2\xA2\xA2\xA2" "5\n+b\nc\"\xA2\xA2", {}, true},
         RouteCase{"not_text", std::string("a,1\n\0,2\n", 8), {}, true}),
     [](const testing::TestParamInfo<RouteCase>& param) { return std::string(param.param.name); });
+
+// A GB18030 file whose texts the second pass takes as they stand, changed in
+// place between the passes: the error names the line, the column and the
+// value as decoded text, or the bytes that are not text, as when the file is
+// decoded, and no output is left.
+TEST(DirectRouteChanged, AsItStandsFailsAsDecoded) {
+  constexpr int kRecords = 3000;
+  constexpr int kChanged = 2500;  // in a later part than the first
+  struct Change {
+    const char* name;
+    std::size_t offset;  // in the changed record
+    std::string bytes;
+    std::int64_t column;
+    std::string value;    // as the error names it
+    std::string problem;  // part of the error's words
+  };
+  const Change changes[] = {
+      {"number_with_a_chinese_character", 2, "\xD5\xC5", 1, "25张", "被改动"},
+      {"text_that_is_not_gb18030", 5, "\xFF\xFF", 2, "", "0xFF"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    TempDir data, out;
+    std::string bytes;
+    std::size_t changedAt = 0;
+    for (int i = 1; i <= kRecords; ++i) {
+      if (i == kChanged) changedAt = bytes.size();
+      bytes += std::to_string(i) + ",\xD5\xC5\xC8\xFD\n";
+    }
+    const std::string path = data.write("t.txt", bytes);
+    ConversionProgress progress;
+    progress.reading = [&](const Progress& p) {
+      if (p.bytesDone != static_cast<std::int64_t>(bytes.size())) return;
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(changedAt + change.offset));
+      file.write(change.bytes.data(), static_cast<std::streamsize>(change.bytes.size()));
+    };
+    try {
+      convert::convertTextFile(ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false}, progress, 4096);
+      ADD_FAILURE() << "a changed file must fail the conversion";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.line(), kChanged);
+      EXPECT_EQ(e.column(), change.column);
+      EXPECT_EQ(e.value(), change.value);
+      EXPECT_NE(e.problem().find(change.problem), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out.folder()));
+  }
+}
 
 }  // namespace
