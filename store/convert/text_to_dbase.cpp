@@ -171,7 +171,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
             }
             break;
           case Way::Text:
-            if (asIs) writer.setEncoded(row, column, field.text);
+            if (asIs) writer.setGb18030Text(row, column, field.text);
             else writer.setText(row, column, field.text);
             break;
           case Way::Stored:

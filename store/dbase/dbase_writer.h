@@ -51,6 +51,13 @@ class RecordWriter {
   // A value already in its field's form (field_fit.h): numbers right-aligned,
   // a memo's GB18030 text into the memo file, empty for a blank field.
   void setEncoded(std::int64_t row, int column, std::string_view bytes);
+  // A text already in GB18030: inline when it fits its C field, most texts.
+  void setGb18030Text(std::int64_t row, int column, std::string_view gb) {
+    const FieldDescriptor& f = fields_[static_cast<std::size_t>(column)];
+    if (f.type == FieldType::Character && gb.size() <= static_cast<std::size_t>(f.width))
+      return copyField(record_.data() + offsets_[static_cast<std::size_t>(column)], gb);
+    setEncoded(row, column, gb);
+  }
   // Writes the record and starts a blank one.
   void endRecord();
 
