@@ -5,7 +5,9 @@
 // So must the window's route whose import reads the file in parts of that
 // size: its export takes the layout the import learned, part by part; and
 // the window's route with that layout thrown away, whose export surveys the
-// table itself from the values SQLite hands back.
+// table itself from the values SQLite hands back; and the direct route that
+// decodes every text, where the other may read GB18030 as it stands: the
+// same bytes, message, fields and notes.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -115,17 +117,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome viaParts = throughWorkingDatabase(partBytes, false);
   const Outcome surveyed = throughWorkingDatabase(0, true);
 
-  std::string directError;
-  try {
-    convert::convertTextFile(ConversionRequest{source, "t.txt", out, "t", false}, {}, partBytes);
-  } catch (const Error& e) {
-    directError = e.what();
-  }
-  const Outcome direct = collect(out, directError);
+  auto straight = [&](bool gb18030AsIs, std::string& layout) {
+    std::string error;
+    try {
+      const LayoutReport report =
+          convert::convertTextFile(ConversionRequest{source, "t.txt", out, "t", false}, {}, partBytes, gb18030AsIs)
+              .layout;
+      for (const FieldLine& f : report.fields)
+        layout += f.name + " " + f.type + std::to_string(f.width) + "." + std::to_string(f.decimals) + " " + f.note + "\n";
+      for (const std::string& note : report.notes) layout += note + "\n";
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    return collect(out, error);
+  };
+  std::string layout, decodedLayout;
+  const Outcome direct = straight(true, layout);
+  const Outcome decoded = straight(false, decodedLayout);
 
   require(via.error == direct.error);
   require(via.dbf == direct.dbf);
   require(via.dbt == direct.dbt);
+  require(decoded.error == direct.error);
+  require(decoded.dbf == direct.dbf);
+  require(decoded.dbt == direct.dbt);
+  require(decodedLayout == layout);
   require(viaParts.error == via.error);
   require(viaParts.dbf == via.dbf);
   require(viaParts.dbt == via.dbt);

@@ -97,6 +97,8 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
       if (found.plain)
         asText.addAsciiText(row, column, field.text,
                             found.date && field.text == std::string_view(found.isoDate, sizeof found.isoDate));
+      else if (gb18030_)
+        asText.addGb18030Text(row, column, field.text);
       else
         asText.addText(row, column, field.text);
       if (integerAlive[i] || decimalAlive[i]) {

@@ -29,6 +29,8 @@ class LayoutSurvey final : public text::PartObserver {
 
   void observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) override;
   void finish() override;
+  void takeGb18030AsIs() override { gb18030_ = true; }
+  bool failed() const override { return failure_ != nullptr; }
 
   // This part's surveys for the decided column types (declared: as the
   // working table declares them), or the survey's first error; rows, the
@@ -49,6 +51,7 @@ class LayoutSurvey final : public text::PartObserver {
   std::vector<dbase::ColumnSurvey> surveys_[kSlots];        // once read
   std::vector<char> alive_[kSlots];                   // per column: every value so far fits the slot's type
   std::exception_ptr failure_;                        // the first survey error, with the part's row
+  bool gb18030_ = false;                              // texts come as GB18030, not UTF-8
 };
 
 }  // namespace store::convert

@@ -37,7 +37,8 @@ struct Decisions {
 };
 
 Decisions decide(fs::File& file, const text::TextFormat& format, const std::string& path, std::size_t maxFields,
-                 const std::string& dbfPath, const ProgressCallback& progress, std::int64_t partBytes) {
+                 const std::string& dbfPath, const ProgressCallback& progress, std::int64_t partBytes,
+                 bool gb18030AsIs) {
   const std::int64_t size = file.size();
   Decisions d;
   d.scan = text::scanFile(
@@ -45,7 +46,7 @@ Decisions decide(fs::File& file, const text::TextFormat& format, const std::stri
       [&](std::int64_t bytes) {
         if (progress) progress(Progress{0, bytes, size});
       },
-      [&] { return std::make_unique<LayoutSurvey>(format, path, dbfPath); }, partBytes);
+      [&] { return std::make_unique<LayoutSurvey>(format, path, dbfPath); }, partBytes, gb18030AsIs);
   d.plan = text::planColumns(d.scan);
   for (const text::ColumnPlan& column : d.plan) d.columns.push_back(column.name);
   d.declared = declaredTypes(d.plan);
@@ -93,18 +94,11 @@ std::vector<Way> waysOf(const Decisions& d, const std::vector<dbase::FieldDescri
 // Whether the second pass may read a GB18030 file as it stands and write its
 // texts' own bytes, not decode them to UTF-8 and encode them back (a tenth
 // of the work): when nothing needs the text as UTF-8 (every column is a
-// decided number, date, or text in a C or M field), and when no byte of a
-// two- or four-byte character can be the delimiter or the quote, so the
-// records split where their decoded text would.
+// decided number, date, or text in a C or M field), and when the records
+// split where their decoded text would (splitsGb18030AsIs).
 bool takesGb18030AsIs(const text::TextFormat& format, const text::Charset& charset, const std::vector<Way>& ways,
                       const std::vector<dbase::FieldDescriptor>& fields) {
-  auto neverInCharacter = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x30 || (b > 0x39 && b < 0x40);
-  };
-  if (charset.kind != text::Charset::Kind::Gb18030 || format.layout != text::TextFormat::Layout::Delimited ||
-      !neverInCharacter(format.delimiter) || (format.quote && !neverInCharacter(*format.quote)))
-    return false;
+  if (charset.kind != text::Charset::Kind::Gb18030 || !text::splitsGb18030AsIs(format)) return false;
   for (std::size_t i = 0; i < ways.size(); ++i) {
     if (ways[i] == Way::Stored) return false;
     if (ways[i] == Way::Text && fields[i].type != dbase::FieldType::Character &&
@@ -218,7 +212,7 @@ void writePartEitherWay(const BodyContext& c, std::size_t k, fs::File& dbf, fs::
 }  // namespace
 
 ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress,
-                                 std::int64_t partBytes) {
+                                 std::int64_t partBytes, bool gb18030AsIs) {
   const text::ImportRequest source{{}, request.folder, request.fileName, false};
   const std::string path = fs::joinPath(request.folder, request.fileName);
   const text::TextFormat format = text::formatFor(source);
@@ -229,7 +223,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const auto maxFields = static_cast<std::size_t>(sqlite::Database::openMemory().maxColumns());
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
 
-  Decisions d = decide(file, format, path, maxFields, dbfPath, progress.reading, partBytes);
+  Decisions d = decide(file, format, path, maxFields, dbfPath, progress.reading, partBytes, gb18030AsIs);
   if (!request.writeNothing)
     dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
   Gb18030 gb;
@@ -246,7 +240,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
 
   const std::vector<Way> ways = waysOf(d, fields, text::DeclaredTypes(format, path));
-  const bool asIs = takesGb18030AsIs(format, d.scan.charset, ways, fields);
+  const bool asIs = gb18030AsIs && takesGb18030AsIs(format, d.scan.charset, ways, fields);
   std::atomic<std::int64_t> rowsDone{0};
   const BodyContext context{file, format, path, maxFields, d, fields, ways, rowsDone};
   const dbase::TableFiles table{request.outputFolder, request.targetName, request.replaceExisting, fields, records,

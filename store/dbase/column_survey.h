@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar.h"
 #include "column_type.h"
 #include "dbase_format.h"
 #include "gb18030.h"
@@ -72,6 +73,11 @@ class SurveyBuilder {
     s.allLogical = false;
     s.allDates = s.allDates && isoDate;
     noteTextBytes(row, column, text.size(), text);
+  }
+  // The same for a text in GB18030 with no four-byte character, as the
+  // reader hands out the file's own bytes (Gb18030ToUtf8::ownForm).
+  void addGb18030Text(std::int64_t row, int column, std::string_view gb) {
+    addAsciiText(row, column, gb, isIsoDate(gb));
   }
   [[noreturn]] void rejectBlob(std::int64_t row, int column) const;
 

@@ -8,6 +8,7 @@
 
 #include "calendar.h"
 #include "error.h"
+#include "gb18030.h"
 #include "text_util.h"
 
 namespace store::text {
@@ -176,7 +177,21 @@ bool looksNumeric(std::string_view s) noexcept {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape& found) {
+namespace {
+
+// A value kept for a message: as shownValue shows it, or, in GB18030 as it
+// stands, a prefix cut at a character that decodes to more than what
+// shownValue looks at (81 bytes of UTF-8: each byte gives at least one).
+std::string keptValue(std::string_view value, bool gb18030) {
+  constexpr std::size_t kKeptBytes = 162;
+  if (!gb18030) return shownValue(value);
+  return std::string(value.substr(0, value.size() <= kKeptBytes ? value.size() : gb18030Cut(value, kKeptBytes)));
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape& found,
+                                                        bool gb18030) {
   if (field.isNull()) return;
   seen_ = true;
   ++values_;
@@ -190,19 +205,19 @@ bool looksNumeric(std::string_view s) noexcept {
   if (numeric) ++numberLike_;
   if (!number && notNumberLine_ == 0) {
     notNumberLine_ = line;
-    notNumber_ = shownValue(value);
+    notNumber_ = keptValue(value, gb18030);
   }
   if (date) {
     ++dateLike_;
   } else if (notDateLine_ == 0) {
     notDateLine_ = line;
-    notDate_ = shownValue(value);
+    notDate_ = keptValue(value, gb18030);
   }
 }
 
 void ColumnGuess::observeEach(ColumnGuess* guesses, std::span<const FieldView> fields, std::int64_t line,
-                              ValueShape* found) {
-  for (std::size_t i = 0; i < fields.size(); ++i) guesses[i].observe(fields[i], line, found[i]);
+                              ValueShape* found, bool gb18030) {
+  for (std::size_t i = 0; i < fields.size(); ++i) guesses[i].observe(fields[i], line, found[i], gb18030);
 }
 
 std::string ColumnGuess::whyText() const {

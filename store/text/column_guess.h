@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "column_type.h"
+#include "error.h"
 #include "record_source.h"
 
 namespace store::text {
@@ -50,8 +51,17 @@ class ColumnGuess {
   // user can be told why it is text; what it found in a value that is not
   // null goes into found[i]. One call a record: this is the first pass's
   // innermost loop.
+  // gb18030: the fields are GB18030 as it stands (handOutGb18030AsIs), whose
+  // values kept for the reasons showValuesDecoded must turn into UTF-8.
   static void observeEach(ColumnGuess* guesses, std::span<const FieldView> fields, std::int64_t line,
-                          ValueShape* found);
+                          ValueShape* found, bool gb18030 = false);
+  // After observeEach with gb18030: the values kept, as decode gives them in
+  // UTF-8 (it may throw, for a value it cannot decode).
+  template <typename Decode>
+  void showValuesDecoded(Decode&& decode) {
+    if (notNumberLine_ != 0) notNumber_ = shownValue(decode(notNumber_));
+    if (notDateLine_ != 0) notDate_ = shownValue(decode(notDate_));
+  }
   // What both this and another part of the same column's values allow; the
   // other part's lines are lineOffset after this one's.
   void merge(const ColumnGuess& other, std::int64_t lineOffset = 0);
@@ -64,7 +74,7 @@ class ColumnGuess {
   ColumnType decide() const noexcept;
 
  private:
-  void observe(const FieldView& field, std::int64_t line, ValueShape& found);
+  void observe(const FieldView& field, std::int64_t line, ValueShape& found, bool gb18030);
   void take(const NumberShape& shape, bool date) noexcept;
   bool seen_ = false;
   bool integer_ = true;

@@ -41,6 +41,15 @@ PartReader::PartReader(fs::File& file, const TextFormat& format, const Charset& 
   }
 }
 
+bool splitsGb18030AsIs(const TextFormat& format) noexcept {
+  auto neverInCharacter = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x30 || (b > 0x39 && b < 0x40);
+  };
+  return format.layout == TextFormat::Layout::Delimited && neverInCharacter(format.delimiter) &&
+         (!format.quote || neverInCharacter(*format.quote));
+}
+
 std::vector<ByteRange> splitAtLineFeeds(fs::File& file, const Charset& charset, std::int64_t partBytes) {
   using Kind = Charset::Kind;
   const std::int64_t size = file.size();

@@ -33,7 +33,7 @@ class PartReader final : public RecordSource {
   bool endedInsideQuotes() const noexcept { return delimited_ && delimited_->endedInsideQuotes(); }
   const Charset& charset() const noexcept { return decoder_.charset(); }
   // Records of GB18030 text as it stands (TextDecoder::handOutGb18030AsIs),
-  // for a delimiter and quote no byte of a character can be.
+  // for a format that allows it (splitsGb18030AsIs).
   void handOutGb18030AsIs() noexcept { decoder_.handOutGb18030AsIs(); }
   std::int64_t bytesRead() const noexcept { return decoder_.bytesRead(); }
 
@@ -42,6 +42,11 @@ class PartReader final : public RecordSource {
   std::optional<DelimitedReader> delimited_;
   std::optional<FixedWidthReader> fixed_;
 };
+
+// Whether records of this format split where their decoded text would when
+// read from GB18030 as it stands: delimited, with a delimiter and a quote
+// that no byte of a two- or four-byte character can be.
+bool splitsGb18030AsIs(const TextFormat& format) noexcept;
 
 // Cuts a file into parts of about partBytes that each begin just after a line
 // feed, which in every encoding read in parts is a place between two

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "column_names.h"
 #include "error.h"
 #include "file_system.h"
+#include "gb18030.h"
+#include "gb18030_to_utf8.h"
 #include "utf8.h"
 #include "worker_threads.h"
 
@@ -25,6 +28,7 @@ struct PartScan {
   std::int64_t lines = 0;           // line breaks read
   bool endedInsideQuotes = false;   // the next part does not begin at a record
   bool notUtf8 = false;             // read as UTF-8 on trial, and it is not
+  bool needsDecoding = false;       // read as GB18030 as it stands, it has text that must be decoded
   std::exception_ptr error;         // anything else that stopped it
   Charset charset;
   std::unique_ptr<PartObserver> observer;
@@ -38,25 +42,48 @@ struct PassContext {
   std::size_t maxFields;
   const ObserverMaker& observe;
   std::atomic<std::int64_t>& bytesDone;
+  bool asIs;  // parts are read from GB18030 as it stands first (readsGb18030AsIs)
 };
+
+// GB18030 that Gb18030ToUtf8::ownForm passed, decoded: the few texts a part
+// read as it stands keeps for names and messages.
+std::string decodedGb18030(std::optional<Gb18030ToUtf8>& decoder, std::string_view gb) {
+  if (isAscii(gb)) return std::string(gb);
+  if (!decoder) decoder.emplace();
+  std::string utf8(gb.size() * Gb18030ToUtf8::kMaxGrowth, '\0');
+  std::size_t consumed = 0, produced = 0;
+  if (decoder->decode(reinterpret_cast<const unsigned char*>(gb.data()), gb.size(), utf8.data(), consumed,
+                      produced) != Gb18030ToUtf8::Stop::Done)
+    throw NotOwnForm();
+  utf8.resize(produced);
+  return utf8;
+}
 
 // Reads one part as if it began at a record on firstLine, with firstRow as
 // its first data record's number. Errors are kept, not thrown: they count
-// only once the part is known to begin at a record.
-PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLine, std::int64_t firstRow,
-                  bool header, const StopSignal* stop) {
+// only once the part is known to begin at a record. asIs: GB18030 as it
+// stands, which ends in needsDecoding at text that must be decoded and at
+// any fault, whose words must name values as decoded text; counted: the
+// bytes this call added to the pass's count.
+PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t firstLine, std::int64_t firstRow,
+                    bool header, const StopSignal* stop, bool asIs, std::int64_t& counted) {
   PartScan part;
   part.declared.emplace(pass.format, pass.path);
   if (pass.observe) part.observer = pass.observe();
-  std::int64_t counted = 0;
   std::vector<ValueShape> shapes;
+  std::optional<Gb18030ToUtf8> decoder;
   try {
     PartReader reader(pass.file, pass.format, pass.charset, pass.path, pass.maxFields, range, firstLine);
+    if (asIs) {
+      reader.handOutGb18030AsIs();
+      if (part.observer) part.observer->takeGb18030AsIs();
+    }
     DeclaredTypes& declared = *part.declared;
     while (reader.next()) {
       const Record& record = reader.record();
       if (header && !part.headerSeen) {
-        for (const FieldView& field : record.fields) part.header.emplace_back(field.text);
+        for (const FieldView& field : record.fields)
+          part.header.push_back(asIs ? decodedGb18030(decoder, field.text) : std::string(field.text));
         part.headerSeen = true;
         continue;
       }
@@ -64,7 +91,7 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
         part.guesses.resize(record.fields.size());
         shapes.resize(record.fields.size());
       }
-      ColumnGuess::observeEach(part.guesses.data(), record.fields, record.line, shapes.data());
+      ColumnGuess::observeEach(part.guesses.data(), record.fields, record.line, shapes.data(), asIs);
       for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
         declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;
@@ -76,6 +103,12 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
       }
     }
     pass.bytesDone += reader.bytesRead() - counted;
+    counted = reader.bytesRead();
+    if (asIs) {
+      for (ColumnGuess& guess : part.guesses)
+        guess.showValuesDecoded([&](std::string_view gb) { return decodedGb18030(decoder, gb); });
+      if (part.observer && part.observer->failed()) throw NotOwnForm();
+    }
     if (part.observer) part.observer->finish();
     part.endedInsideQuotes = reader.endedInsideQuotes();
     part.lines = reader.nextLine() - firstLine;
@@ -83,9 +116,22 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
   } catch (const NotUtf8&) {
     part.notUtf8 = true;
   } catch (...) {
-    part.error = std::current_exception();
+    if (asIs) part.needsDecoding = true;
+    else part.error = std::current_exception();
   }
   return part;
+}
+
+PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLine, std::int64_t firstRow,
+                  bool header, const StopSignal* stop) {
+  if (pass.asIs) {
+    std::int64_t counted = 0;
+    PartScan part = scanPartAs(pass, range, firstLine, firstRow, header, stop, true, counted);
+    if (!part.needsDecoding) return part;
+    pass.bytesDone -= counted;
+  }
+  std::int64_t counted = 0;
+  return scanPartAs(pass, range, firstLine, firstRow, header, stop, false, counted);
 }
 
 // Whether every byte of the file is part of a well-formed UTF-8 character (NUL
@@ -134,7 +180,7 @@ std::int64_t evenPartBytes(std::int64_t size, std::int64_t partBytes) {
 
 Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, const std::string& path,
               std::size_t maxFields, const std::function<void(std::int64_t)>& bytesRead,
-              const ObserverMaker& observe, std::int64_t partBytes) {
+              const ObserverMaker& observe, std::int64_t partBytes, bool gb18030AsIs) {
   const Charset charset = charsetByMark(file, given);
   // The first part reads every byte of its range: a byte near the start
   // that is not UTF-8 would make the trial below end in NotUtf8, so a GBK
@@ -143,7 +189,10 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
   if (charset.kind == Charset::Kind::Detect && !wholeFileIsUtf8(file, kLookFirst)) throw NotUtf8();
   std::vector<ByteRange> ranges = splitAtLineFeeds(file, charset, evenPartBytes(file.size(), partBytes));
   std::atomic<std::int64_t> bytesDone{0};
-  const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone};
+  // Declared columns check their values as UTF-8 text.
+  const bool asIs = gb18030AsIs && charset.kind == Charset::Kind::Gb18030 && splitsGb18030AsIs(format) &&
+                    DeclaredTypes(format, path).size() == 0;
+  const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone, asIs};
 
   // Every part read side by side, each as if it began at a record.
   std::vector<PartScan> found(ranges.size());
@@ -211,12 +260,12 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
 
 Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
               const std::function<void(std::int64_t)>& bytesRead, const ObserverMaker& observe,
-              std::int64_t partBytes) {
+              std::int64_t partBytes, bool gb18030AsIs) {
   try {
-    return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes);
+    return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes, gb18030AsIs);
   } catch (const NotUtf8&) {
     return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
-                    partBytes);
+                    partBytes, gb18030AsIs);
   }
 }
 

@@ -35,6 +35,12 @@ class PartObserver {
   virtual void observe(const Record& record, std::int64_t row, const std::vector<ValueShape>& shapes) = 0;
   // The part was read to its end; what is only needed while reading may go.
   virtual void finish() {}
+  // Before the first record: texts come in GB18030 as they stand
+  // (TextDecoder::handOutGb18030AsIs), not in UTF-8.
+  virtual void takeGb18030AsIs() {}
+  // Whether a finding failed, whose words may then name a value that is not
+  // UTF-8: the part is read again decoded.
+  virtual bool failed() const { return false; }
 };
 using ObserverMaker = std::function<std::unique_ptr<PartObserver>()>;
 
@@ -65,9 +71,14 @@ inline constexpr std::int64_t kPartBytes = std::int64_t{4} << 20;
 // The first pass. A file with no byte order mark that is not UTF-8 is read
 // again as GB18030. bytesRead is called on this thread now and then with the
 // bytes read so far; it may throw to stop the pass. partBytes: see kPartBytes.
+// gb18030AsIs: a GB18030 file whose records split as they stand
+// (splitsGb18030AsIs) and that declares no columns is read without decoding
+// its texts, part by part, and a part that holds text which must be decoded
+// (or any fault) is read again decoded: the scan is the same either way,
+// and only tests that show that ask for false.
 Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path, std::size_t maxFields,
               const std::function<void(std::int64_t bytesRead)>& bytesRead, const ObserverMaker& observe = {},
-              std::int64_t partBytes = kPartBytes);
+              std::int64_t partBytes = kPartBytes, bool gb18030AsIs = true);
 
 // The error for a file that no longer reads as its first pass read it.
 [[noreturn]] void changedWhileRead(const std::string& path, std::int64_t line = 0, std::int64_t column = 0,

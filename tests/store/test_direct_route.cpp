@@ -120,12 +120,12 @@ Output throughWorkingDatabase(const TempDir& data, const TempDir& out, std::int6
   return o;
 }
 
-Output direct(const TempDir& data, const TempDir& out, std::int64_t partBytes) {
+Output direct(const TempDir& data, const TempDir& out, std::int64_t partBytes, bool gb18030AsIs = true) {
   std::string error;
   LayoutReport layout;
   try {
     layout = convert::convertTextFile(ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false}, {},
-                                      partBytes).layout;
+                                      partBytes, gb18030AsIs).layout;
   } catch (const Error& e) {
     error = e.what();
   }
@@ -177,6 +177,20 @@ TEST_P(DirectRoute, WritesWhatTheWorkingDatabaseRouteWrites) {
   }
 }
 
+// GB18030 texts read as they stand, not decoded, change nothing: the same
+// bytes, notes and errors, however the file is cut.
+TEST_P(DirectRoute, TextsAsTheyStandChangeNothing) {
+  for (std::int64_t partBytes : {text::kPartBytes, std::int64_t{61}, std::int64_t{7}}) {
+    TempDir decodedOut, asIsOut;
+    const Output decoded = direct(data, decodedOut, partBytes, false);
+    const Output asIs = direct(data, asIsOut, partBytes, true);
+    EXPECT_EQ(asIs.error, decoded.error) << "parts of " << partBytes;
+    EXPECT_TRUE(asIs.dbf == decoded.dbf) << "parts of " << partBytes << ": .dbf differs";
+    EXPECT_TRUE(asIs.dbt == decoded.dbt) << "parts of " << partBytes << ": .dbt differs";
+    EXPECT_EQ(asIs.layout, decoded.layout) << "parts of " << partBytes;
+  }
+}
+
 // The export that uses what the import learned writes what its own survey
 // would have written, with the same notes, for an import in parts of any size.
 TEST_P(DirectRoute, LearnedLayoutExportsWhatTheSurveyExports) {
@@ -215,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
         // GB18030 texts go to the .dbf as they stand, quoted or in memos too; a part that holds
         // a character written otherwise in GB18030 (code page 936's one-byte euro sign), or one
         // of four bytes, is decoded.
+        // Why a column of numbers or dates is text names its value as text, a long one cut short;
+        // the header names the columns.
+        RouteCase{"gbk_reasons_and_names",
+                  "\xB1\xE0\xBA\xC5,\xC8\xD5\xC6\xDA\n1,2024-01-05\n2,2024-01-06\n3,2024-01-07\n" +
+                      repeated("\xD5\xC5", 100) + ",\xCE\xDE\n5,2024-01-09\n6,2024-01-10\n",
+                  "[t.txt]\nColNameHeader=True\n"},
         RouteCase{"gbk_texts_as_they_stand_and_as_decoded",
                   "1,\xD5\xC5\xC8\xFD,2024-01-05,12.5\n"
                   "2,\"\xC0\xEE,\"\"\xCB\xC4\"\"\",2024-01-06,-3\n"
