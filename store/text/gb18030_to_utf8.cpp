@@ -17,6 +17,26 @@ namespace {
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
 
+// How many bytes of in[0, n) from its start are ASCII other than NUL: a
+// block at a time, as most of a file's bytes are.
+std::size_t plainAsciiRun(const unsigned char* in, std::size_t n) noexcept {
+  std::size_t i = 0;
+#ifdef TXT2DBF_SSE2
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(x) | _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+    if (stops) return i + static_cast<std::size_t>(std::countr_zero(stops));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + i, 8);
+    if ((w & kHighBits) != 0 || ((w - kLowBits) & ~w & kHighBits) != 0) break;
+  }
+  while (i < n && in[i] != 0 && in[i] < 0x80) ++i;
+  return i;
+}
+
 bool isTrail(unsigned char t) noexcept { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
 bool isFourByteSecond(unsigned char t) noexcept { return t >= 0x30 && t <= 0x39; }
 
@@ -143,23 +163,7 @@ void Gb18030ToUtf8::markOwnForms(unsigned char lead, Entry* row) {
 Gb18030ToUtf8::Stop Gb18030ToUtf8::ownForm(const unsigned char* in, std::size_t n, std::size_t& consumed) {
   std::size_t i = 0;
   while (i < n) {
-#ifdef TXT2DBF_SSE2
-    while (i + 16 <= n) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(x) | _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
-      if (stops) {
-        i += static_cast<std::size_t>(std::countr_zero(stops));
-        break;
-      }
-      i += 16;
-    }
-#endif
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, in + i, 8);
-      if ((w & kHighBits) != 0 || ((w - kLowBits) & ~w & kHighBits) != 0) break;
-      i += 8;
-    }
+    i += plainAsciiRun(in + i, n - i);
     while (i + 1 < n && in[i] > kEuroByte && in[i] != 0xFF && isTrail(in[i + 1])) {
       const unsigned char lead = in[i];
       if (!rows_[lead]) fillRow(lead);
@@ -193,31 +197,10 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
     return why;
   };
   while (i < n) {
-    // ASCII a block at a time. Each byte so far gave at most kMaxGrowth, so
-    // the room left takes a whole block even where only part of it is ASCII.
-#ifdef TXT2DBF_SSE2
-    while (i + 16 <= n) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
-      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(x) | _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
-      if (stops) {
-        const int ascii = std::countr_zero(stops);
-        o += ascii;
-        i += static_cast<std::size_t>(ascii);
-        break;
-      }
-      o += 16;
-      i += 16;
-    }
-#endif
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, in + i, 8);
-      if ((w & kHighBits) != 0 || ((w - kLowBits) & ~w & kHighBits) != 0) break;
-      std::memcpy(o, &w, 8);
-      o += 8;
-      i += 8;
-    }
+    const std::size_t ascii = plainAsciiRun(in + i, n - i);
+    std::memcpy(o, in + i, ascii);
+    o += ascii;
+    i += ascii;
     // Two-byte characters from the table, one after another: Chinese text.
     while (i + 1 < n && in[i] > kEuroByte && in[i] != 0xFF && isTrail(in[i + 1])) {
       const unsigned char lead = in[i];
