@@ -145,12 +145,15 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
+      // A null of a column the file does not declare is a blank field, as
+      // the record already is (storedValue, setNull).
+      if (field.isNull() && ways[i] != Way::Stored) continue;
       const int column = static_cast<int>(i);
       // A value that no longer fits its decided type, is wider than
       // surveyed, or takes a memo beyond its blocks: the file changed.
       bool fits = true;
       try {
-        switch (field.isNull() ? Way::Stored : ways[i]) {
+        switch (ways[i]) {
           case Way::Number:
             fits = text::decidedNumberText(c.d.plan[i].type, trimSpaces(field.text), c.fields[i].scale, written);
             if (fits) writer.setEncoded(row, column, written);
