@@ -301,6 +301,19 @@ TEST(RecordReader, BlockEndsChangeNothing) {
       expectRecords(reader, want);
     }
   }
+  // GB18030 handed out as it stands: the same records in the file's own bytes.
+  std::vector<WantRecord> asIs = want;
+  asIs[0].fields[1] = "\xd5\xc5\xc8\xfd";
+  asIs[3].fields[0] = "\xc0\xee\xcb\xc4";
+  const std::string path = dir.write("r.txt", files[1].bytes);
+  for (std::size_t block : everyBlockSize(files[1].bytes.size())) {
+    SCOPED_TRACE("as it stands, block " + std::to_string(block));
+    fs::File file = fs::File::openForReading(path);
+    text::TextDecoder decoder(file, text::Charset{text::Charset::Kind::Gb18030, {}}, block);
+    decoder.handOutGb18030AsIs();
+    text::DelimitedReader reader(decoder, {}, path, 100);
+    expectRecords(reader, asIs);
+  }
 }
 
 // Fixed-width lines too: one that a block end cuts is put together, one that
