@@ -21,9 +21,11 @@ void SyncAhead::finish() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
+// The first flush comes even when finish() came first, so every output is
+// flushed early at least once and the same way, however fast it was written.
 void SyncAhead::run() {
   std::unique_lock lock(mutex_);
-  while (!stopping_) {
+  do {
     lock.unlock();
     try {
       for (fs::File* file : files_) file->syncData();
@@ -33,8 +35,7 @@ void SyncAhead::run() {
       return;
     }
     lock.lock();
-    wake_.wait_for(lock, every_, [this] { return stopping_; });
-  }
+  } while (!wake_.wait_for(lock, every_, [this] { return stopping_; }));
 }
 
 }  // namespace store

@@ -20,7 +20,8 @@ namespace store {
 
 class SyncAhead {
  public:
-  // The first flush comes at once, then one each `every` until finish().
+  // The first flush comes at once, and comes even when finish() is called
+  // before it; then one each `every` until finish().
   explicit SyncAhead(std::vector<fs::File*> files,
                      std::chrono::milliseconds every = std::chrono::milliseconds(20));
   SyncAhead(const SyncAhead&) = delete;
