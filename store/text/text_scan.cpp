@@ -42,7 +42,7 @@ struct PassContext {
   std::size_t maxFields;
   const ObserverMaker& observe;
   std::atomic<std::int64_t>& bytesDone;
-  bool asIs;  // parts are read from GB18030 as it stands first (readsGb18030AsIs)
+  bool asIs;  // each part is read from GB18030 as it stands first (scanFile: gb18030AsIs)
 };
 
 // GB18030 that Gb18030ToUtf8::ownForm passed, decoded: the few texts a part
