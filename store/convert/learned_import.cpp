@@ -32,6 +32,7 @@ std::optional<std::vector<dbase::ColumnSurvey>> surveyPart(const text::LearningS
                                                            const StopSignal& stop) {
   text::PartReader reader(source.file, source.format, source.scan.charset, source.path, source.maxFields, part.bytes,
                           part.firstLine);
+  reader.shareGb18030Rows(source.scan.gb18030Rows);
   if (part.header) reader.next();
   const text::DeclaredTypes declared(source.format, source.path);  // this thread's own: conversions keep scratch space
   dbase::SurveyBuilder survey(declaredTypes, {});

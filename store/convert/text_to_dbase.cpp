@@ -128,6 +128,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
                std::uint32_t endBlock, const StopSignal& stop, bool asIs, std::int64_t& counted) {
   const text::FilePart& part = c.d.scan.parts[k];
   text::PartReader reader(c.source, c.format, c.d.scan.charset, c.path, c.maxFields, part.bytes, part.firstLine);
+  reader.shareGb18030Rows(c.d.scan.gb18030Rows);
   if (asIs) reader.handOutGb18030AsIs();
   if (part.header) reader.next();
   dbase::PartWriter out(c.fields, dbf, dbt, part.firstRow, firstBlock, endBlock, c.path);

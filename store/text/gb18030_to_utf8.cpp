@@ -47,7 +47,13 @@ constexpr char kEuroUtf8[] = "\xE2\x82\xAC";
 
 }  // namespace
 
-Gb18030ToUtf8::Gb18030ToUtf8() : converter_("GB18030", "找不到 GB18030 字符集的转换器") {}
+Gb18030Rows::Gb18030Rows() : converter_("GB18030", "找不到 GB18030 字符集的转换器") {}
+
+Gb18030Rows::~Gb18030Rows() = default;
+
+Gb18030ToUtf8::Gb18030ToUtf8(std::shared_ptr<Gb18030Rows> rows)
+    : converter_("GB18030", "找不到 GB18030 字符集的转换器"),
+      shared_(rows ? std::move(rows) : std::make_shared<Gb18030Rows>()) {}
 
 Gb18030ToUtf8::~Gb18030ToUtf8() = default;
 
@@ -74,11 +80,12 @@ bool Gb18030ToUtf8::convertOne(const unsigned char* in, std::size_t n, char*& ou
 }
 
 // The row's pairs go through ICU in one call, or a few when one is invalid:
-// each decoder fills its rows anew, and one call a pair added about a
-// quarter to the time of decoding a 4 MB part. A pair gets an entry only
-// where it alone gave one character of the BMP; the others are left to
-// convertOne, which decides each on its own.
-void Gb18030ToUtf8::fillRow(unsigned char lead) {
+// one call a pair added about a quarter to the time of decoding a 4 MB
+// part. A pair gets an entry only where it alone gave one character of the
+// BMP; the others are left to convertOne, which decides each on its own.
+const Gb18030Rows::Entry* Gb18030Rows::fill(unsigned char lead) {
+  std::lock_guard lock(filling_);
+  if (const Entry* filled = rows_[lead].load(std::memory_order_relaxed)) return filled;  // filled meanwhile
   constexpr std::size_t kTrails = 190;  // 0x40 to 0xFE without 0x7F
   char pairs[2 * kTrails];
   std::size_t n = 0;
@@ -113,13 +120,16 @@ void Gb18030ToUtf8::fillRow(unsigned char lead) {
     from += ((source - from - 1) / 2 + 1) * 2;
   }
   markOwnForms(lead, row.get());
-  rows_[lead] = std::move(row);
+  const Entry* filled = row.get();
+  owned_[lead] = std::move(row);
+  rows_[lead].store(filled, std::memory_order_release);
+  return filled;
 }
 
 // The row's characters go back through ICU in one call, or a few when one
 // has no GB18030 form: a character is its pair's own form when the bytes ICU
 // makes of it are that pair.
-void Gb18030ToUtf8::markOwnForms(unsigned char lead, Entry* row) {
+void Gb18030Rows::markOwnForms(unsigned char lead, Entry* row) {
   constexpr std::size_t kTrails = 190;
   UChar units[kTrails];
   unsigned char trails[kTrails];
@@ -165,9 +175,7 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::ownForm(const unsigned char* in, std::size_t 
   while (i < n) {
     i += plainAsciiRun(in + i, n - i);
     while (i + 1 < n && in[i] > kEuroByte && in[i] != 0xFF && isTrail(in[i + 1])) {
-      const unsigned char lead = in[i];
-      if (!rows_[lead]) fillRow(lead);
-      if (!rows_[lead][in[i + 1]].ownForm) break;
+      if (!entry(in[i], in[i + 1]).ownForm) break;
       i += 2;
     }
     if (i >= n) break;
@@ -203,9 +211,7 @@ Gb18030ToUtf8::Stop Gb18030ToUtf8::decode(const unsigned char* in, std::size_t n
     i += ascii;
     // Two-byte characters from the table, one after another: Chinese text.
     while (i + 1 < n && in[i] > kEuroByte && in[i] != 0xFF && isTrail(in[i + 1])) {
-      const unsigned char lead = in[i];
-      if (!rows_[lead]) fillRow(lead);
-      const Entry& e = rows_[lead][in[i + 1]];
+      const Entry& e = entry(in[i], in[i + 1]);
       if (!e.length) break;
       std::memcpy(o, e.bytes, 3);  // the room allows the full copy
       o += e.length;

@@ -6,9 +6,11 @@
 // as code page 936 has it.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,45 @@
 
 namespace store::text {
 
+// GB18030's two-byte characters, a row for each lead byte, each filled
+// through ICU the first time a decoder meets it. The decoders of one file's
+// parts share one: filled for each part anew, the rows cost a few percent of
+// reading a large file. A filled row never changes, and any thread may ask
+// for one.
+class Gb18030Rows {
+ public:
+  struct Entry {
+    std::uint8_t length;  // UTF-8 bytes; 0 when ICU maps no character
+    char bytes[3];
+    bool ownForm;         // GB18030 writes the character as this pair
+  };
+  // An Error when ICU has no GB18030 converter.
+  Gb18030Rows();
+  ~Gb18030Rows();
+  Gb18030Rows(const Gb18030Rows&) = delete;
+  Gb18030Rows& operator=(const Gb18030Rows&) = delete;
+
+  // The row of a lead byte (0x81 to 0xFE), indexed by trail byte.
+  const Entry* row(unsigned char lead) {
+    const Entry* filled = rows_[lead].load(std::memory_order_acquire);
+    return filled ? filled : fill(lead);
+  }
+
+ private:
+  const Entry* fill(unsigned char lead);
+  void markOwnForms(unsigned char lead, Entry* row);
+
+  std::mutex filling_;       // one row filled at a time, through converter_
+  IcuConverter converter_;
+  std::array<std::unique_ptr<Entry[]>, 256> owned_;
+  std::array<std::atomic<const Entry*>, 256> rows_{};  // by lead byte; null until filled
+};
+
 class Gb18030ToUtf8 {
  public:
-  // An Error when ICU has no GB18030 converter.
-  Gb18030ToUtf8();
+  // An Error when ICU has no GB18030 converter. rows: shared with the other
+  // decoders of the same file; null: rows of its own.
+  explicit Gb18030ToUtf8(std::shared_ptr<Gb18030Rows> rows = nullptr);
   ~Gb18030ToUtf8();
   Gb18030ToUtf8(const Gb18030ToUtf8&) = delete;
   Gb18030ToUtf8& operator=(const Gb18030ToUtf8&) = delete;
@@ -49,17 +86,17 @@ class Gb18030ToUtf8 {
   const std::vector<std::size_t>& singleByteEuros() const noexcept { return singleByteEuros_; }
 
  private:
-  struct Entry {
-    std::uint8_t length;  // UTF-8 bytes; 0 when ICU maps no character
-    char bytes[3];
-    bool ownForm;         // GB18030 writes the character as this pair
-  };
-  void fillRow(unsigned char lead);
-  void markOwnForms(unsigned char lead, Entry* row);
+  using Entry = Gb18030Rows::Entry;
+  // The entry of a pair, through a look-up of this decoder's own for rows met before.
+  const Entry& entry(unsigned char lead, unsigned char trail) {
+    if (!rows_[lead]) rows_[lead] = shared_->row(lead);
+    return rows_[lead][trail];
+  }
   bool convertOne(const unsigned char* in, std::size_t n, char*& out);
 
   IcuConverter converter_;
-  std::array<std::unique_ptr<Entry[]>, 256> rows_;  // by lead byte, indexed by trail byte
+  std::shared_ptr<Gb18030Rows> shared_;
+  std::array<const Entry*, 256> rows_{};  // by lead byte, indexed by trail byte; null until met
   std::string badBytes_;
   std::vector<std::size_t> singleByteEuros_;
 };

@@ -35,6 +35,7 @@ class PartReader final : public RecordSource {
   // Records of GB18030 text as it stands (TextDecoder::handOutGb18030AsIs),
   // for a format that allows it (splitsGb18030AsIs).
   void handOutGb18030AsIs() noexcept { decoder_.handOutGb18030AsIs(); }
+  void shareGb18030Rows(std::shared_ptr<Gb18030Rows> rows) noexcept { decoder_.shareGb18030Rows(std::move(rows)); }
   std::int64_t bytesRead() const noexcept { return decoder_.bytesRead(); }
 
  private:

@@ -224,7 +224,7 @@ void TextDecoder::start() {
   }
   if (charset_.kind == Kind::Utf8) return;
   if (charset_.kind == Kind::Gb18030) {
-    gb18030_ = std::make_unique<Gb18030ToUtf8>();
+    gb18030_ = std::make_unique<Gb18030ToUtf8>(sharedRows_);
     out_.reset(new char[Gb18030ToUtf8::kMaxGrowth * blockBytes_]);
     return;
   }

@@ -42,6 +42,7 @@ class NotOwnForm : public std::exception {
 std::string charsetName(const Charset& charset);
 
 class Gb18030ToUtf8;
+class Gb18030Rows;
 
 // Bytes [begin, end) of a file; end -1: to the file's end.
 struct ByteRange {
@@ -81,6 +82,9 @@ class TextDecoder {
   // first bytes that are not their own GB18030 form (ownForm), and at once
   // when the file is not GB18030. Before the first next() only.
   void handOutGb18030AsIs() noexcept { asIs_ = true; }
+  // GB18030's characters from rows shared with the decoders of the file's
+  // other parts (Gb18030Rows), not filled anew. Before the first next() only.
+  void shareGb18030Rows(std::shared_ptr<Gb18030Rows> rows) noexcept { sharedRows_ = std::move(rows); }
 
   // The next piece of UTF-8 text, never cut inside a character; empty at the
   // end of the file. Valid until the next call. Throws DecodeFault where the
@@ -133,6 +137,7 @@ class TextDecoder {
   char16_t highSurrogate_ = 0;         // first half of a pair cut by a block end
   std::unique_ptr<Converter> converter_;   // UTF-16 and other code pages
   std::unique_ptr<Gb18030ToUtf8> gb18030_;  // GB18030, the common case, by table
+  std::shared_ptr<Gb18030Rows> sharedRows_;  // ... whose rows, when shared
 };
 
 }  // namespace store::text

@@ -43,13 +43,15 @@ struct PassContext {
   const ObserverMaker& observe;
   std::atomic<std::int64_t>& bytesDone;
   bool asIs;  // each part is read from GB18030 as it stands first (scanFile: gb18030AsIs)
+  const std::shared_ptr<Gb18030Rows>& gb18030Rows;  // shared by the parts' decoders; null unless GB18030
 };
 
 // GB18030 that Gb18030ToUtf8::ownForm passed, decoded: the few texts a part
 // read as it stands keeps for names and messages.
-std::string decodedGb18030(std::optional<Gb18030ToUtf8>& decoder, std::string_view gb) {
+std::string decodedGb18030(std::optional<Gb18030ToUtf8>& decoder, const std::shared_ptr<Gb18030Rows>& rows,
+                           std::string_view gb) {
   if (isAscii(gb)) return std::string(gb);
-  if (!decoder) decoder.emplace();
+  if (!decoder) decoder.emplace(rows);
   std::string utf8(gb.size() * Gb18030ToUtf8::kMaxGrowth, '\0');
   std::size_t consumed = 0, produced = 0;
   if (decoder->decode(reinterpret_cast<const unsigned char*>(gb.data()), gb.size(), utf8.data(), consumed,
@@ -74,6 +76,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
   std::optional<Gb18030ToUtf8> decoder;
   try {
     PartReader reader(pass.file, pass.format, pass.charset, pass.path, pass.maxFields, range, firstLine);
+    reader.shareGb18030Rows(pass.gb18030Rows);
     if (asIs) {
       reader.handOutGb18030AsIs();
       if (part.observer) part.observer->takeGb18030AsIs();
@@ -83,7 +86,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
       const Record& record = reader.record();
       if (header && !part.headerSeen) {
         for (const FieldView& field : record.fields)
-          part.header.push_back(asIs ? decodedGb18030(decoder, field.text) : std::string(field.text));
+          part.header.push_back(asIs ? decodedGb18030(decoder, pass.gb18030Rows, field.text) : std::string(field.text));
         part.headerSeen = true;
         continue;
       }
@@ -106,7 +109,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
     counted = reader.bytesRead();
     if (asIs) {
       for (ColumnGuess& guess : part.guesses)
-        guess.showValuesDecoded([&](std::string_view gb) { return decodedGb18030(decoder, gb); });
+        guess.showValuesDecoded([&](std::string_view gb) { return decodedGb18030(decoder, pass.gb18030Rows, gb); });
       if (part.observer && part.observer->failed()) throw NotOwnForm();
     }
     if (part.observer) part.observer->finish();
@@ -192,7 +195,9 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
   // Declared columns check their values as UTF-8 text.
   const bool asIs = gb18030AsIs && charset.kind == Charset::Kind::Gb18030 && splitsGb18030AsIs(format) &&
                     DeclaredTypes(format, path).size() == 0;
-  const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone, asIs};
+  std::shared_ptr<Gb18030Rows> rows;
+  if (charset.kind == Charset::Kind::Gb18030) rows = std::make_shared<Gb18030Rows>();
+  const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone, asIs, rows};
 
   // Every part read side by side, each as if it began at a record.
   std::vector<PartScan> found(ranges.size());
@@ -251,6 +256,7 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
     ++k;
   }
   scan.records = row - 1;
+  scan.gb18030Rows = std::move(rows);
   scan.declared->checkTogether();
   if (bytesRead) bytesRead(bytesDone.load());
   return scan;

@@ -61,6 +61,7 @@ struct Scan {
   std::optional<DeclaredTypes> declared;  // the Schema.ini's column types, every value checked
   std::vector<FilePart> parts;            // in file order
   std::vector<std::unique_ptr<PartObserver>> observers;  // one per part, when an ObserverMaker was given
+  std::shared_ptr<Gb18030Rows> gb18030Rows;  // for later readers of a GB18030 file's parts; null for others
 };
 
 // Bytes of the file in each part of the first pass (the last may be longer),
