@@ -243,7 +243,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::size_t parts = d.scan.parts.size();
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
 
-  const std::vector<Way> ways = waysOf(d, fields, text::DeclaredTypes(format, path));
+  const std::vector<Way> ways = waysOf(d, fields, *d.scan.declared);
   const bool asIs = gb18030AsIs && takesGb18030AsIs(format, d.scan.charset, ways, fields);
   std::atomic<std::int64_t> rowsDone{0};
   const BodyContext context{file, format, path, maxFields, d, fields, ways, rowsDone};

@@ -194,7 +194,7 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
   std::atomic<std::int64_t> bytesDone{0};
   // Declared columns check their values as UTF-8 text.
   const bool asIs = gb18030AsIs && charset.kind == Charset::Kind::Gb18030 && splitsGb18030AsIs(format) &&
-                    DeclaredTypes(format, path).size() == 0;
+                    format.columns.empty();
   std::shared_ptr<Gb18030Rows> rows;
   if (charset.kind == Charset::Kind::Gb18030) rows = std::make_shared<Gb18030Rows>();
   const PassContext pass{file, format, charset, path, maxFields, observe, bytesDone, asIs, rows};
