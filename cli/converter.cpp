@@ -76,10 +76,9 @@ store::ProgressCallback Converter::reporter(Stage stage, const std::string& what
 Converter::Routed Converter::throughWorkingDatabase(const Target& t, const std::string& file,
                                                     bool writeNothing) const {
   WorkingFolder working(temporaryParent_);
-  const store::fs::HeldFile held = store::Catalog().create(store::creationString(working.folder()));
   store::Connection connection;
   connection.setConnectionString(store::workingConnectionString(working.folder()));
-  connection.setHeldDatabase(held);
+  connection.setHeldDatabase(working.database());
   connection.setReplaceExisting(replaceExisting_);
   connection.setWriteNothing(writeNothing);
 

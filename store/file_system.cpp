@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,13 +8,17 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "error.h"
+#include "test_stops.h"
 
 namespace store::fs {
 namespace {
@@ -234,6 +239,23 @@ std::int64_t File::size() const {
 
 namespace {
 
+// Errors that mean the file system keeps no locks at all, rather than that
+// someone holds this one.
+bool noLocksHere(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
+
+int tryLock(int fd, short type, std::int64_t byte) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(byte);
+  lock.l_len = 1;
+  lock.l_pid = 0;  // the kernel wants 0 for OFD locks
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
 // A name in folder no other file has, hidden from ordinary listings.
 template <typename Try>
 std::string uniqueHiddenName(const std::string& folder, std::string_view name, Try&& attempt) {
@@ -252,6 +274,57 @@ std::string uniqueHiddenName(const std::string& folder, std::string_view name, T
 
 }  // namespace
 
+namespace {
+
+// The byte a named temporary file is held by while it is written.
+constexpr std::int64_t kTemporaryHoldByte = 0;
+
+// ".NAME.<16 hex digits>.tmp", as uniqueHiddenName makes them.
+bool isTemporaryName(std::string_view name) {
+  constexpr std::size_t kDigits = 16, kEnd = 4;  // ".tmp"
+  if (name.size() < 2 + 1 + kDigits + kEnd || name[0] != '.' || name.substr(name.size() - kEnd) != ".tmp")
+    return false;
+  const std::size_t digits = name.size() - kEnd - kDigits;
+  if (name[digits - 1] != '.') return false;
+  for (std::size_t i = digits; i < digits + kDigits; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes the temporary files in folder that no live program holds: those a
+// killed program left. One whose holding cannot be told (a file system
+// without locks) is left alone, as it may be another program's.
+void removeLeftoverTemporaries(const std::string& folder) noexcept {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    const std::string path = joinPath(folder, entry->d_name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat opened{};
+    if (tryLock(fd, F_RDLCK, kTemporaryHoldByte) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
+                                         static_cast<std::uint64_t>(opened.st_ino)})
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Holds a temporary file just made under path; false when another program's
+// cleaning got to it first (it holds it, or removed the name meanwhile).
+bool holdTemporary(int fd, const std::string& path) {
+  const int err = tryLock(fd, F_WRLCK, kTemporaryHoldByte);
+  if (err != 0 && !noLocksHere(err)) return false;
+  struct stat opened{};
+  return ::fstat(fd, &opened) == 0 &&
+         identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
+                                          static_cast<std::uint64_t>(opened.st_ino)};
+}
+
+}  // namespace
+
 TemporaryFile::TemporaryFile(const std::string& folder, std::string_view name) : folder_(folder) {
   const std::string shown = joinPath(folder, name);
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
@@ -261,9 +334,15 @@ TemporaryFile::TemporaryFile(const std::string& folder, std::string_view name) :
   }
   // EOPNOTSUPP: this file system has no unnamed files; EISDIR, EINVAL: this kernel has none.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(shown, "无法在目标文件夹中创建文件", errno);
+  removeLeftoverTemporaries(folder);
   temporaryName_ = uniqueHiddenName(folder, name, [&](const std::string& path) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    return fd >= 0;
+    if (fd < 0) return false;
+    if (holdTemporary(fd, path)) return true;
+    // Another run's cleaning took it for a leftover: that name is left to it.
+    ::close(fd);
+    errno = EEXIST;
+    return false;
   });
   file_ = File(fd, shown);
 }
@@ -307,32 +386,12 @@ void TemporaryFile::commitReplace(const std::string& target) {
     if (linkAs(target)) return sealed();
     // rename() is the only step that replaces a file whole, and it needs a
     // name to move from: a hidden one, for the moment between the two calls.
+    tryLock(file_.fd_, F_WRLCK, kTemporaryHoldByte);  // a hidden name is held as any temporary is
     temporaryName_ = uniqueHiddenName(folder_, namePart(target), [&](const std::string& path) { return linkAs(path); });
   }
   if (::rename(temporaryName_.c_str(), target.c_str()) != 0) fail(target, "无法写入", errno);
   sealed();
 }
-
-namespace {
-
-// Errors that mean the file system keeps no locks at all, rather than that
-// someone holds this one.
-bool noLocksHere(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
-
-int tryLock(int fd, short type, std::int64_t byte) {
-  struct flock lock{};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(byte);
-  lock.l_len = 1;
-  lock.l_pid = 0;  // the kernel wants 0 for OFD locks
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
-}  // namespace
 
 HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
   // The usual refusal in the usual words; the placing below refuses a file
@@ -369,6 +428,28 @@ void removeUnlessHeld(const std::string& path, std::int64_t lockByte) noexcept {
   ::close(fd);
 }
 
+namespace {
+
+// The name made as a new empty file refuses an existing one as a no-replace
+// rename would; the rename then replaces only that claim.
+bool claimThenRename(const std::string& from, const std::string& to) {
+  int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    fail(to, "无法写入", errno);
+  }
+  ::close(fd);
+  stopHereInTests("claimed");
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(to.c_str());
+    fail(to, "无法写入", err);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool renameNoReplace(const std::string& from, const std::string& to) {
 #ifdef SYS_renameat2
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
@@ -380,10 +461,16 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   // Without renameat2 support a hard link is the atomic no-replace step.
   if (::link(from.c_str(), to.c_str()) != 0) {
     if (errno == EEXIST) return false;
-    fail(to, "无法写入", errno);
+    // EPERM, EOPNOTSUPP, EMLINK: this file system has no hard links (FAT, exFAT).
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) fail(to, "无法写入", errno);
+    return claimThenRename(from, to);
   }
   ::unlink(from.c_str());
   return true;
+}
+
+void renameOver(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) fail(to, "无法写入", errno);
 }
 
 void syncFolder(const std::string& folder) noexcept {
@@ -391,6 +478,51 @@ void syncFolder(const std::string& folder) noexcept {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+NameLock NameLock::take(const std::string& path, const std::function<void()>& waiting) {
+  for (;;) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) fail(path, "无法创建", errno);
+    File file(fd, path);
+    const int err = tryLock(fd, F_WRLCK, 0);
+    if (err == 0 || noLocksHere(err)) {
+      // A holder removes the file before letting go: only a lock on the file
+      // the name still names is the lock.
+      if (identityOf(path) == file.identity()) return NameLock(std::move(file));
+      continue;
+    }
+    if (err != EAGAIN && err != EACCES) fail(path, "无法锁定", err);
+    file = File();
+    if (waiting) waiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+NameLock::~NameLock() {
+  if (!file_.isOpen()) return;
+  if (empty_) ::unlink(file_.path().c_str());
+}
+
+std::string NameLock::note() const {
+  std::string text;
+  char buffer[512];
+  for (std::int64_t at = 0;;) {
+    const ssize_t n = ::pread(file_.fd_, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(file_.path(), "读取失败", errno);
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+void NameLock::writeNote(std::string_view note) {
+  if (::ftruncate(file_.fd_, 0) != 0) fail(file_.path(), "写入失败", errno);
+  empty_ = note.empty();
+  if (empty_) return;
+  file_.writeAllAt(note.data(), note.size(), 0);
+  file_.syncData();
 }
 
 }  // namespace store::fs

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,7 @@ class File {
   void writeWhole(const void* data, std::size_t size, std::int64_t offset);
   friend class TemporaryFile;
   friend class HeldFile;
+  friend class NameLock;
   int fd_ = -1;
   std::string path_;
 };
@@ -95,8 +97,11 @@ class File {
 // A new file in a given folder that has no name until it is moved into place:
 // a process killed while writing it (SIGKILL, power loss) leaves nothing
 // behind, and a failed write nothing either. Where the folder's file system
-// cannot make unnamed files, the file has a unique hidden temporary name,
-// removed by the destructor unless the file was moved into place.
+// cannot make unnamed files (FAT, exFAT), the file has a unique hidden
+// temporary name (".T.dbf.<16 hex digits>.tmp"), removed by the destructor
+// unless the file was moved into place, and held (as HeldFile holds) while
+// it is open: making one first removes the unheld ones that killed programs
+// left in that folder.
 class TemporaryFile {
  public:
   // name is the target's own name (e.g. "T.dbf"); errors about the file name
@@ -167,9 +172,44 @@ class HeldFile {
 void removeUnlessHeld(const std::string& path, std::int64_t lockByte) noexcept;
 
 // Moves from onto to only if to does not exist; false when to exists.
-// Other failures throw.
+// Other failures throw. Where the file system has neither a rename that
+// refuses to replace nor hard links (exFAT through FUSE), to is claimed by
+// making it as a new empty file, and from then moved over that claim: a
+// process killed between the two leaves an empty file under to, never a
+// partial one.
 bool renameNoReplace(const std::string& from, const std::string& to);
+// Moves from onto to in one step, replacing to if it exists: for names only
+// this program uses, such as a backup it keeps. Failures throw, naming to.
+void renameOver(const std::string& from, const std::string& to);
 // Flushes a folder's entries, so a rename into it survives a crash.
 void syncFolder(const std::string& folder) noexcept;
+
+// A small file that makes changing a set of names exclusive among the
+// programs that take it, and keeps their note of a change in progress: a
+// program killed in the middle leaves its note for the next one to read.
+class NameLock {
+ public:
+  // Opens path, making it when missing, and holds it (an OFD lock, as
+  // HeldFile's). While another program holds it, waits, calling waiting()
+  // about every tenth of a second; waiting may throw to stop waiting. Where
+  // the file system keeps no locks the file still keeps the note but
+  // excludes no one. An error naming path when it cannot be opened.
+  static NameLock take(const std::string& path, const std::function<void()>& waiting);
+  NameLock(NameLock&&) noexcept = default;
+  NameLock& operator=(NameLock&&) noexcept = default;
+  // Removes the file while still holding it when its note is empty;
+  // otherwise leaves it, note and all, for the next holder.
+  ~NameLock();
+
+  // What the last holder wrote; empty when nothing.
+  std::string note() const;
+  // Replaces the note; a note that is not empty is flushed to the disk first.
+  void writeNote(std::string_view note);
+
+ private:
+  explicit NameLock(File file) : file_(std::move(file)) {}
+  File file_;
+  bool empty_ = true;
+};
 
 }  // namespace store::fs

@@ -1,5 +1,6 @@
 #include "dbase_driver.h"
 
+#include <chrono>
 #include <optional>
 
 #include "dbase_format.h"
@@ -13,13 +14,10 @@
 #include "memo_file.h"
 #include "sqlite.h"
 #include "sync_ahead.h"
+#include "table_placing.h"
 
 namespace store::dbase {
 namespace {
-
-// The memo file is placed before its table: a process killed between the two
-// leaves it alone, and this export refuses it in words that say so.
-const char* const kLoneMemo = "文件已存在，但没有同名的 .dbf 表文件（可能是上次导出在中途被打断），未做任何更改；请移走或删除它后再导出";
 
 // A write failure names the file the user asked for, not its hidden temporary name.
 [[noreturn]] void renamed(const FileError& e, const fs::TemporaryFile& dbf, const std::string& dbfPath,
@@ -29,64 +27,26 @@ const char* const kLoneMemo = "文件已存在，但没有同名的 .dbf 表文�
   throw;
 }
 
-// Places both files, the memo file first, so the table never appears
-// without its memos; a failure takes back what this export placed.
-void placeNoReplace(fs::TemporaryFile& dbf, const std::string& dbfPath, std::optional<fs::TemporaryFile>& dbt,
-                    const std::string& dbtPath) {
-  if (dbt) dbt->commitNoReplace(dbtPath);
-  try {
-    dbf.commitNoReplace(dbfPath);
-  } catch (...) {
-    if (dbt) fs::removeFile(dbtPath);
-    throw;
-  }
-}
+// How long a placing waits for another program placing the same name: that
+// takes a few flushes of a folder, not the writing of a table.
+constexpr std::chrono::seconds kPlacingWait{60};
 
-// As above, replacing the pair: an old memo file is kept aside until the new
-// table is in place, and put back if it could not be placed. A table without
-// memos replaces the old one first and then removes its memo file, which no
-// longer belongs to anything; a table without memos never reads a .dbt, so
-// not even a kill between the two steps can pair the new table with old memos.
-void placeReplacing(fs::TemporaryFile& dbf, const std::string& dbfPath, std::optional<fs::TemporaryFile>& dbt,
-                    const std::string& dbtPath, const std::string& folder, const std::string& name) {
-  if (!dbt) {
-    dbf.commitReplace(dbfPath);
-    if (fs::fileExists(dbtPath)) {
-      if (!fs::removeFile(dbtPath)) throw FileError(dbtPath, "新表已写好，但原表留下的备注文件无法删除");
-      fs::syncFolder(folder);
-    }
-    return;
-  }
-  std::string aside;
-  if (fs::fileExists(dbtPath)) {
-    for (int n = 1; aside.empty(); ++n) {
-      std::string candidate = fs::joinPath(folder, "." + name + ".dbt.old" + std::to_string(n));
-      if (fs::renameNoReplace(dbtPath, candidate)) aside = candidate;
-    }
-  }
-  auto restore = [&] {
-    if (!aside.empty()) fs::renameNoReplace(aside, dbtPath);
+// Waits for the other program, still reporting the whole written (so a
+// Ctrl-C is heard), until kPlacingWait has passed.
+std::function<void()> waitingFor(const std::string& dbfPath, const std::function<void()>& report) {
+  const auto deadline = std::chrono::steady_clock::now() + kPlacingWait;
+  return [=] {
+    if (report) report();
+    if (std::chrono::steady_clock::now() > deadline)
+      throw FileError(dbfPath, "另一个程序正在写入同名的表，等待超时，未做任何更改");
   };
-  try {
-    dbt->commitReplace(dbtPath);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  try {
-    dbf.commitReplace(dbfPath);
-  } catch (...) {
-    fs::removeFile(dbtPath);
-    restore();
-    throw;
-  }
-  if (!aside.empty()) fs::removeFile(aside);
 }
 
 }  // namespace
 
 void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting) {
   const std::string dbfPath = fs::joinPath(folder, targetName + ".dbf");
+  recoverTable(folder, targetName, waitingFor(dbfPath, {}));
   if (!replaceExisting && fs::fileExists(dbfPath)) throw FileError(dbfPath, kTargetExists);
 }
 
@@ -96,6 +56,7 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
   const std::string dbtPath = fs::joinPath(table.folder, table.targetName + ".dbt");
   const std::vector<FieldDescriptor>& fields = table.fields;
   const bool memo = hasMemo(fields);
+  recoverTable(table.folder, table.targetName, waitingFor(dbfPath, {}));
   if (!table.replaceExisting && memo && fs::fileExists(dbtPath))
     throw FileError(dbtPath, fs::fileExists(dbfPath) ? kTargetExists : kLoneMemo);
 
@@ -124,11 +85,10 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
     renamed(e, dbf, dbfPath, dbt, dbtPath);
   }
 
-  if (table.replaceExisting) {
-    placeReplacing(dbf, dbfPath, dbt, dbtPath, table.folder, table.targetName);
-  } else {
-    placeNoReplace(dbf, dbfPath, dbt, dbtPath);
-  }
+  placeTable(table.folder, table.targetName, dbf, dbt ? &*dbt : nullptr, table.replaceExisting,
+             waitingFor(dbfPath, [&] {
+               if (progress) progress(Progress{table.records, totalBytes, totalBytes});
+             }));
   return ExportedFiles{dbfPath, memo ? dbtPath : std::string()};
 }
 

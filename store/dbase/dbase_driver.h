@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "field_layout.h"
 #include "layout_report.h"
+#include "table_placing.h"
 
 namespace store::fs {
 class File;
@@ -34,10 +35,8 @@ struct ExportResult {
   LayoutReport layout;  // the fields, with what a user would ask about them
 };
 
-// Why an export refuses a target that is already there.
-inline constexpr const char kTargetExists[] = "文件已存在，未做任何更改";
-
-// An error naming the .dbf when it exists and may not be replaced.
+// An error naming the .dbf when it exists and may not be replaced; first
+// settles what a placing of the name that was killed left.
 void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting);
 
 // A table whose fields are decided, to be written as folder/targetName.dbf
@@ -58,8 +57,8 @@ using TableBodyWriter = std::function<void(fs::File& dbf, fs::File* dbt, std::in
 // The one way both routes write a table: refuses an existing .dbt as
 // refuseExistingTable does the .dbf, writes under temporary names in the
 // target folder (writeBody fills the records), then the header, the end
-// byte and the memo header, flushes to disk and places the files, the memo
-// file first. On failure nothing is left behind and an existing target is untouched.
+// byte and the memo header, flushes to disk and places the files as
+// placeTable does. On failure nothing is left behind and an existing target is untouched.
 ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& writeBody,
                               const ProgressCallback& progress);
 

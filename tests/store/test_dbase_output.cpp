@@ -59,7 +59,7 @@ TEST(ExistingTarget, AMemoFileAloneRefusesTheExport) {
     FAIL() << "an existing memo file must be refused";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(ws.path("T.dbt")), std::string::npos) << e.what();
-    // What an export killed between placing its two files leaves: said as such.
+    // Not one an export of ours left (that one the next export takes back by itself): said as such.
     EXPECT_NE(std::string(e.what()).find("没有同名的 .dbf"), std::string::npos) << e.what();
   }
   EXPECT_EQ(ws.outFiles(), std::vector<std::string>{"T.dbt"});
