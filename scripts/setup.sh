@@ -10,6 +10,7 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   xvfb xdotool x11-utils python3-xlib imagemagick
   python3 python3-dbfread gdal-bin
+  dosfstools exfatprogs exfat-fuse
   clang libclang-rt-14-dev libfuzzer-14-dev
   hyperfine time
   dpkg-dev lintian desktop-file-utils librsvg2-bin man-db

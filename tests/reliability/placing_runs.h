@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,7 +38,7 @@ inline const char* routeName(Route route) {
   return "?";
 }
 
-// One conversion of folder/T.txt into out (the same folder when empty).
+// One conversion of folder/TABLE.txt into out (the same folder when empty).
 struct RunRequest {
   RunRequest(Route how, std::string source, bool replace = false, std::string moment = {}, std::string output = {})
       : route(how), folder(std::move(source)), out(std::move(output)), force(replace), stopAt(std::move(moment)) {}
@@ -46,6 +47,7 @@ struct RunRequest {
   std::string out;
   bool force;
   std::string stopAt;  // a moment of the placing; empty: runs to its end
+  std::string table = "T";
 };
 
 // Starts and collects conversions; each gets a program folder of its own,
@@ -70,11 +72,11 @@ class Runs {
     if (r.route == Route::WindowExport) {
       int code = 1;
       try {
-        importInto(program + "/", "T", r.folder, "T.txt");
+        importInto(program + "/", r.table, r.folder, r.table + ".txt");
         store::Connection con1;
         con1.setConnectionString(store::workingConnectionString(program + "/"));
         con1.setReplaceExisting(r.force);
-        con1.execute(exportStatement("T", r.out.empty() ? r.folder : r.out));
+        con1.execute(exportStatement(r.table, r.out.empty() ? r.folder : r.out));
         code = 0;
       } catch (...) {
       }
@@ -84,7 +86,7 @@ class Runs {
     if (r.force) args.push_back("--force");
     if (r.route == Route::ViaWorkingDatabase) args.push_back("--via-working-database");
     if (!r.out.empty()) args.insert(args.end(), {"-o", r.out});
-    args.push_back(r.folder + "T.txt");
+    args.push_back(r.folder + r.table + ".txt");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,6 +126,39 @@ class Runs {
   TempDir root_;
   int programs_ = 0;
 };
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Three records with the word in them, and with a memo of 300 bytes each.
+inline std::string sourceText(bool memo, const std::string& word) {
+  std::string text;
+  for (int i = 1; i <= 3; ++i) {
+    text += "00" + std::to_string(i) + "," + word + std::to_string(i);
+    if (memo) text += "," + std::string(300, static_cast<char>('a' + i)) + word;
+    text += "\n";
+  }
+  return text;
+}
+
+// A table's two files as they are in a folder: nullopt where there is none.
+struct Pair {
+  std::optional<std::string> dbf, dbt;
+  bool operator==(const Pair&) const = default;
+};
+
+inline std::optional<std::string> contentOf(const std::string& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  return readFile(path);
+}
+
+inline Pair pairIn(const std::string& folder) { return {contentOf(folder + "T.dbf"), contentOf(folder + "T.dbt")}; }
+
+inline std::string shown(const Pair& p) {
+  auto one = [](const std::optional<std::string>& f) { return f ? std::to_string(f->size()) + " bytes" : "none"; };
+  return "T.dbf " + one(p.dbf) + ", T.dbt " + one(p.dbt);
+}
 
 // Runs a shell command quietly; true when it succeeded.
 inline bool quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,37 +59,6 @@ std::vector<KillCase> killCases() {
   return cases;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string source(bool memo, const std::string& word) {
-  std::string text;
-  for (int i = 1; i <= 3; ++i) {
-    text += "00" + std::to_string(i) + "," + word + std::to_string(i);
-    if (memo) text += "," + std::string(300, static_cast<char>('a' + i)) + word;
-    text += "\n";
-  }
-  return text;
-}
-
-struct Pair {
-  std::optional<std::string> dbf, dbt;
-  bool operator==(const Pair&) const = default;
-};
-
-std::optional<std::string> contentOf(const std::string& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
-  return readFile(path);
-}
-
-Pair pairIn(const std::string& folder) { return {contentOf(folder + "T.dbf"), contentOf(folder + "T.dbt")}; }
-
-std::string shown(const Pair& p) {
-  auto one = [](const std::optional<std::string>& f) { return f ? std::to_string(f->size()) + " bytes" : "none"; };
-  return "T.dbf " + one(p.dbf) + ", T.dbt " + one(p.dbt);
-}
-
 // The names in a folder, without the hidden temporary files a killed run
 // leaves on a file system that has no unnamed ones (the next run's files
 // remove those).
@@ -126,16 +94,16 @@ TEST_P(KilledPlacing, LeavesAPairTheNextRunSettles) {
 
   // The pair the run makes, made first elsewhere; then the old pair in place.
   std::filesystem::create_directory(reference.file("new"));
-  reference.write("new/T.txt", source(s.newMemo, "新"));
+  reference.write("new/T.txt", sourceText(s.newMemo, "新"));
   ASSERT_EQ(runs.run({Route::Direct, reference.folder() + "new/"}), 0);
   const Pair fresh = pairIn(reference.folder() + "new/");
   Pair old;
   if (s.oldMemo) {
-    writeFile(folder + "T.txt", source(*s.oldMemo, "旧"));
+    writeFile(folder + "T.txt", sourceText(*s.oldMemo, "旧"));
     ASSERT_EQ(runs.run({Route::Direct, folder}), 0);
     old = pairIn(folder);
   }
-  writeFile(folder + "T.txt", source(s.newMemo, "新"));
+  writeFile(folder + "T.txt", sourceText(s.newMemo, "新"));
 
   ASSERT_TRUE(runs.killedAt({c.route, folder, s.force, c.moment})) << "the run never came to " << c.moment;
   const Pair left = pairIn(folder);
