@@ -66,9 +66,12 @@ void settle(const Names& n, const std::optional<Before>& before) {
     fs::removeFile(n.oldDbt);
     fs::removeFile(n.oldDbf);
   } else {
+    // A .dbf still under its name is the old one, or a new one whose backups
+    // were removed after a note whose clearing a power loss undid: either
+    // way the .dbt beside it belongs to it.
     if (fs::fileExists(n.oldDbt))
       fs::renameOver(n.oldDbt, n.dbt);
-    else if (before && !before->dbt)
+    else if (before && !before->dbt && !holdsData(n.dbf))
       fs::removeFile(n.dbt);
     if (fs::fileExists(n.oldDbf))
       fs::renameOver(n.oldDbf, n.dbf);

@@ -136,3 +136,53 @@ INSTANTIATE_TEST_SUITE_P(Kill, KilledPlacing, testing::ValuesIn(killCases()),
                            for (char ch : p.param.moment) name += ch == '-' ? '_' : ch;
                            return name;
                          });
+
+namespace {
+
+// A folder as a power loss may leave it, when the folder's entries reached
+// the disk in another order than they were made: the note, and which files
+// are where. "new"/"old" stand for a table's files of the new and the old pair.
+struct PowerLossCase {
+  const char* name;
+  const char* note;  // the lock file's content; null: no lock file
+  std::vector<std::pair<const char*, const char*>> files;
+  std::vector<std::pair<const char*, const char*>> settled;
+};
+
+void PrintTo(const PowerLossCase& c, std::ostream* os) { *os << c.name; }
+
+const PowerLossCase kPowerLossCases[] = {
+    // The new table's backups were removed, but not the note: the new pair stays.
+    {"NoteOutlivedTheBackups", "txt2dbf placing: dbf=1 dbt=0\n",
+     {{"T.dbf", "new"}, {"T.dbt", "new"}},
+     {{"T.dbf", "new"}, {"T.dbt", "new"}}},
+    // The note was cleared, the new table's name lost: the old pair comes back.
+    {"BackupsWithoutATable", nullptr,
+     {{".T.dbf.txt2dbf-old", "old"}, {".T.dbt.txt2dbf-old", "old"}, {"T.dbt", "new"}},
+     {{"T.dbf", "old"}, {"T.dbt", "old"}}},
+    // A note cut short says nothing; the backups beside a table go.
+    {"NoteCutShort", "txt2dbf plac",
+     {{"T.dbf", "new"}, {"T.dbt", "new"}, {".T.dbf.txt2dbf-old", "old"}},
+     {{"T.dbf", "new"}, {"T.dbt", "new"}}},
+};
+
+class PowerLoss : public testing::TestWithParam<PowerLossCase> {};
+
+}  // namespace
+
+TEST_P(PowerLoss, TheNextPlacingSettlesTheFolder) {
+  const PowerLossCase& c = GetParam();
+  TempDir dir;
+  if (c.note) writeFile(dir.file(".T.txt2dbf-placing"), c.note);
+  for (const auto& [name, content] : c.files) writeFile(dir.file(name), content);
+  store::dbase::recoverTable(dir.folder(), "T", {});
+  std::set<std::string> names;
+  for (const auto& [name, content] : c.settled) {
+    names.insert(name);
+    EXPECT_EQ(readFile(dir.file(name)), content) << name;
+  }
+  EXPECT_EQ(namesIn(dir.folder()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kill, PowerLoss, testing::ValuesIn(kPowerLossCases),
+                         [](const testing::TestParamInfo<PowerLossCase>& p) { return std::string(p.param.name); });
