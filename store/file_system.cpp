@@ -272,9 +272,14 @@ std::string uniqueHiddenName(const std::string& folder, std::string_view name, T
   fail(joinPath(folder, name), "无法在目标文件夹中创建文件", EEXIST);
 }
 
-}  // namespace
-
-namespace {
+// Whether path still names the file open as fd: not when it was removed or
+// replaced meanwhile.
+bool stillNamed(int fd, const std::string& path) {
+  struct stat opened{};
+  return ::fstat(fd, &opened) == 0 &&
+         identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
+                                          static_cast<std::uint64_t>(opened.st_ino)};
+}
 
 // The byte a named temporary file is held by while it is written.
 constexpr std::int64_t kTemporaryHoldByte = 0;
@@ -302,11 +307,7 @@ void removeLeftoverTemporaries(const std::string& folder) noexcept {
     const std::string path = joinPath(folder, entry->d_name);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
-    struct stat opened{};
-    if (tryLock(fd, F_RDLCK, kTemporaryHoldByte) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
-                                         static_cast<std::uint64_t>(opened.st_ino)})
-      ::unlink(path.c_str());
+    if (tryLock(fd, F_RDLCK, kTemporaryHoldByte) == 0 && stillNamed(fd, path)) ::unlink(path.c_str());
     ::close(fd);
   }
   ::closedir(dir);
@@ -316,11 +317,7 @@ void removeLeftoverTemporaries(const std::string& folder) noexcept {
 // cleaning got to it first (it holds it, or removed the name meanwhile).
 bool holdTemporary(int fd, const std::string& path) {
   const int err = tryLock(fd, F_WRLCK, kTemporaryHoldByte);
-  if (err != 0 && !noLocksHere(err)) return false;
-  struct stat opened{};
-  return ::fstat(fd, &opened) == 0 &&
-         identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
-                                          static_cast<std::uint64_t>(opened.st_ino)};
+  return (err == 0 || noLocksHere(err)) && stillNamed(fd, path);
 }
 
 }  // namespace
@@ -418,10 +415,7 @@ void removeUnlessHeld(const std::string& path, std::int64_t lockByte) noexcept {
     return;
   }
   const int err = tryLock(fd, F_RDLCK, lockByte);
-  struct stat opened{};
-  const bool same = ::fstat(fd, &opened) == 0 &&
-                    identityOf(path) == FileIdentity{static_cast<std::uint64_t>(opened.st_dev),
-                                                     static_cast<std::uint64_t>(opened.st_ino)};
+  const bool same = stillNamed(fd, path);
   // Held: left alone. Otherwise removed, but only while the path still names
   // the file whose lock was tried, never one that took its place meanwhile.
   if ((err == 0 || noLocksHere(err)) && same) ::unlink(path.c_str());
@@ -489,7 +483,7 @@ NameLock NameLock::take(const std::string& path, const std::function<void()>& wa
     if (err == 0 || noLocksHere(err)) {
       // A holder removes the file before letting go: only a lock on the file
       // the name still names is the lock.
-      if (identityOf(path) == file.identity()) return NameLock(std::move(file));
+      if (stillNamed(fd, path)) return NameLock(std::move(file));
       continue;
     }
     if (err != EAGAIN && err != EACCES) fail(path, "无法锁定", err);
@@ -504,17 +498,12 @@ NameLock::~NameLock() {
   if (empty_) ::unlink(file_.path().c_str());
 }
 
-std::string NameLock::note() const {
+std::string NameLock::note() {
   std::string text;
   char buffer[512];
-  for (std::int64_t at = 0;;) {
-    const ssize_t n = ::pread(file_.fd_, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(file_.path(), "读取失败", errno);
-    if (n == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
+  while (std::size_t n = file_.readAt(buffer, sizeof buffer, static_cast<std::int64_t>(text.size())))
+    text.append(buffer, n);
+  return text;
 }
 
 void NameLock::writeNote(std::string_view note) {

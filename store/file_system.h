@@ -202,7 +202,7 @@ class NameLock {
   ~NameLock();
 
   // What the last holder wrote; empty when nothing.
-  std::string note() const;
+  std::string note();
   // Replaces the note; a note that is not empty is flushed to the disk first.
   void writeNote(std::string_view note);
 
