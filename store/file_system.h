@@ -196,14 +196,14 @@ class NameLock {
   // excludes no one. An error naming path when it cannot be opened.
   static NameLock take(const std::string& path, const std::function<void()>& waiting);
   NameLock(NameLock&&) noexcept = default;
-  NameLock& operator=(NameLock&&) noexcept = default;
+  NameLock& operator=(NameLock&&) = delete;
   // Removes the file while still holding it when its note is empty;
   // otherwise leaves it, note and all, for the next holder.
   ~NameLock();
 
   // What the last holder wrote; empty when nothing.
   std::string note();
-  // Replaces the note; a note that is not empty is flushed to the disk first.
+  // Replaces the note; one that is not empty is on the disk when this returns.
   void writeNote(std::string_view note);
 
  private:
