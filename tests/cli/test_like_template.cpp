@@ -9,6 +9,7 @@
 
 #include "cli_run.h"
 #include "dbf_template.h"
+#include "export_workspace.h"
 
 using testing_support::CliSandbox;
 using testing_support::descriptorsOf;
@@ -55,6 +56,7 @@ TEST_P(LikeFits, TakesTheTemplatesLayoutAndEveryValue) {
   EXPECT_EQ(static_cast<unsigned char>(dbf[29]), 0x7A);
   EXPECT_EQ(std::filesystem::exists(box.data("gz.dbt")), c.memo);
   EXPECT_EQ(readDbf(box.data("gz.dbf")), c.records);
+  testing_support::expectOgrReads(box.data("gz.dbf"), std::count(c.records.begin(), c.records.end(), '\n'));
   EXPECT_EQ(readFile(box.data("tpl.dbf")), tpl) << "the template was changed";
 }
 
