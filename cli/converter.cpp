@@ -128,6 +128,19 @@ Converter::Routed Converter::route(const Target& t, const std::string& file, boo
   return viaWorkingDatabase_ ? throughWorkingDatabase(t, file, writeNothing) : directly(t, file, writeNothing);
 }
 
+void Converter::refuseTemplateAsOutput(const std::vector<std::string>& files) const {
+  if (!template_) return;
+  for (const std::string& file : files) {
+    std::string dbf;
+    try {
+      dbf = targetOf(file).dbf;
+    } catch (const store::Error&) {
+      continue;
+    }
+    template_->refuseAsOutput(dbf);
+  }
+}
+
 Converted Converter::convert(const std::string& file) {
   const Target t = targetOf(file);
   if (written_.count(t.key))

@@ -46,6 +46,10 @@ class Converter {
 
   // From now on every file takes this table's layout (--like).
   void setTemplate(store::TableTemplate table) { template_ = std::move(table); }
+  // With a template: a store::FileError naming both when any file's output
+  // would be the template itself, so that a run which would replace it reads
+  // no file at all. Files whose output cannot be named fail later, on their own.
+  void refuseTemplateAsOutput(const std::vector<std::string>& files) const;
 
   // Converts one file. A store::Error (the engine's own, or a refusal of the
   // table name or folder naming the file) when it fails; nothing is then

@@ -53,7 +53,10 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   cli::Converter converter(options.outputFolder, options.force, store::fs::temporaryFolder());
   converter.setViaWorkingDatabase(options.viaWorkingDatabase);
   // A template that cannot be used stops the run before any file is read.
-  if (options.like) converter.setTemplate(store::TableTemplate::read(*options.like));
+  if (options.like) {
+    converter.setTemplate(store::TableTemplate::read(*options.like));
+    converter.refuseTemplateAsOutput(options.files);
+  }
   cli::ProgressLine progress(std::cerr, !options.quiet && ::isatty(STDERR_FILENO));
   converter.setListener([&](cli::Stage stage, const std::string& name, const store::Progress& p) {
     interrupts.check();

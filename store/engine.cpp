@@ -108,14 +108,18 @@ std::int64_t Connection::execute(const std::string& statement) {
     if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
     text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
     importedTable_.clear();
-    std::int64_t rows = text::importFile(*db_, request, progress_, &importedNotes_, convert::layoutLearning());
+    text::ImportNotes notes;
+    std::int64_t rows = text::importFile(*db_, request, progress_, &notes, convert::layoutLearning());
+    importedNotes_ = std::move(notes.reasons);
+    importedNames_ = std::move(notes.givenNames);
     importedTable_ = import->table;
     return rows;
   }
   if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
     requireTable(*db_, exportSt->source);
     dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table, replaceExisting_,
-                                 writeNothing_};
+                                 writeNothing_, {}};
+    if (exportSt->source == importedTable_) request.givenNames = importedNames_;
     lastLayout_ = {};
     dbase::ExportResult result = dbase::exportTable(*db_, request, progress_);
     if (exportSt->source == importedTable_) dbase::addReasons(result.layout, importedNotes_);

@@ -103,6 +103,7 @@ class Connection {
   LayoutReport lastLayout_;
   std::string importedTable_;               // the table the last import here made
   std::vector<std::string> importedNotes_;  // and why its columns are typed as they are, by column
+  std::vector<std::string> importedNames_;  // and the names its file gave them, by column
 };
 
 struct Field {

@@ -1,5 +1,6 @@
 #include "table_template.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "buffered_output.h"
@@ -25,24 +26,32 @@ namespace {
 constexpr std::size_t kMostValuesRead = 2000;
 const char* const kChanged = "文件在转换过程中被改动，请重新转换";
 
+bool readDateBy(const text::DateFormat& layout, std::string_view value, char (&iso)[10]) {
+  std::optional<std::string> date = layout.read(value);
+  if (date) std::copy(date->begin(), date->end(), iso);
+  return date.has_value();
+}
+
 dbase::ValueReading readingOf(const text::TextFormat& format) {
   dbase::ValueReading reading;
   reading.decimalSymbol = format.decimalSymbol;
   if (format.dateTimeFormat.empty()) {
-    reading.readDate = [](std::string_view value, char (&iso)[10]) { return text::normaliseDate(value, iso); };
+    // A template's D field can only hold a date, so the 8 digits banks and
+    // tax systems write one as (20241220) are read as one there.
+    reading.readDate = [compact = text::DateFormat::compile("yyyymmdd")](std::string_view value, char (&iso)[10]) {
+      return text::normaliseDate(value, iso) || readDateBy(compact, value, iso);
+    };
   } else {
     reading.readDate = [layout = text::DateFormat::compile(format.dateTimeFormat)](std::string_view value,
                                                                                     char (&iso)[10]) {
-      std::optional<std::string> date = layout.read(value);
-      if (date) std::copy(date->begin(), date->end(), iso);
-      return date.has_value();
+      return readDateBy(layout, value, iso);
     };
   }
   return reading;
 }
 
 // Values holding characters outside code page 936, as the first pass meets them.
-struct FourByteValues {
+struct OutsideCp936Values {
   std::int64_t count = 0;
   std::int64_t line = 0;
   std::size_t column = 0;
@@ -59,7 +68,11 @@ class FittingPass {
   template <typename Put>
   bool record(const text::Record& record, FileError* misfit, Put&& put) {
     const auto& fields = layout_.fields;
-    if (record.fields.size() > fields.size()) {
+    // Many exports end each line with a delimiter: empty values past the
+    // last field hold nothing to lose.
+    const std::size_t taken = std::min(record.fields.size(), fields.size());
+    if (std::any_of(record.fields.begin() + static_cast<std::ptrdiff_t>(taken), record.fields.end(),
+                    [](const text::FieldView& v) { return !v.text.empty(); })) {
       FileError e(path_, "有 " + std::to_string(record.fields.size()) + " 个值，多于模板的 " +
                              std::to_string(fields.size()) + " 个字段",
                   record.line);
@@ -67,7 +80,7 @@ class FittingPass {
       *misfit = e;
       return false;
     }
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    for (std::size_t i = 0; i < taken; ++i) {
       const text::FieldView& field = record.fields[i];
       if (!fit_.fit(i, field.text, field.isNull(), bytes_, problem_)) {
         FileError e(path_, problem_, record.line, static_cast<std::int64_t>(i + 1), std::string(field.text));
@@ -92,6 +105,7 @@ class FittingPass {
 TableTemplate TableTemplate::read(const std::string& path) {
   TableTemplate table;
   table.path_ = path;
+  table.identity_ = fs::File::openForReading(path).identity();
   auto layout = std::make_shared<dbase::TemplateLayout>(dbase::readTemplate(path));
   for (std::size_t i = 0; i < layout->fields.size(); ++i) {
     const dbase::FieldDescriptor& f = layout->fields[i];
@@ -101,12 +115,27 @@ TableTemplate TableTemplate::read(const std::string& path) {
   return table;
 }
 
+void TableTemplate::refuseAsOutput(const std::string& dbfPath) const {
+  // A symbolic link is the template only where it leads: the file is opened to follow it.
+  bool itself = false;
+  if (fs::identityOf(dbfPath)) {
+    try {
+      itself = fs::File::openForReading(dbfPath).identity() == identity_;
+    } catch (const Error&) {
+      itself = fs::identityOf(dbfPath) == identity_;  // unreadable: the same name or a hard link
+    }
+  }
+  if (itself)
+    throw FileError(dbfPath, "就是模板“" + path_ + "”，模板不能被输出覆盖（请换一个输出文件夹或文本文件名）");
+}
+
 TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateConversion& request,
                                     const ProgressCallback& progress) {
   const dbase::TemplateLayout& layout = table.layout();
   const auto& fields = layout.fields;
   const std::string path = fs::joinPath(request.folder, request.fileName);
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
+  table.refuseAsOutput(dbfPath);
   text::TextFormat format = text::formatFor(text::ImportRequest{{}, request.folder, request.fileName, false});
 
   if (!request.writeNothing)
@@ -126,7 +155,7 @@ TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateCo
 
   // First pass: every value checked, the records and memo blocks counted.
   std::int64_t records = 0, memoBlocks = 0;
-  FourByteValues fourByte;
+  OutsideCp936Values outside936;
   std::optional<FileError> misfit;
   FileError firstMisfit(path, {});
   FittingPass first(layout, format, path);
@@ -138,22 +167,22 @@ TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateCo
       const dbase::FieldDescriptor& f = fields[i];
       if (f.type == dbase::FieldType::Memo) memoBlocks += dbase::memoBlocksFor(bytes.size());
       if ((f.type == dbase::FieldType::Memo || f.type == dbase::FieldType::Character) &&
-          holdsFourByteCharacter(bytes) && fourByte.count++ == 0)
-        fourByte = FourByteValues{1, record.line, i, shownValue(text)};
+          holdsCharacterOutsideCp936(bytes) && outside936.count++ == 0)
+        outside936 = OutsideCp936Values{1, record.line, i, shownValue(text)};
     };
     if (!first.record(record, request.writeNothing ? &firstMisfit : nullptr, survey)) misfit = firstMisfit;
   };
   auto restart = [&] {
     records = memoBlocks = 0;
-    fourByte = {};
+    outside936 = {};
     misfit.reset();
   };
   format.charset = text::eachRecord(path, format, kMostValuesRead, check, restart);
   outcome.layout.records = records;
-  if (fourByte.count > 0)
-    outcome.layout.notes.push_back(dbase::fourByteNote(
-        "第 " + std::to_string(fourByte.line) + " 行第 " + std::to_string(fourByte.column + 1) + " 列",
-        fields[fourByte.column].column, fourByte.value, fourByte.count));
+  if (outside936.count > 0)
+    outcome.layout.notes.push_back(dbase::outsideCp936Note(
+        "第 " + std::to_string(outside936.line) + " 行第 " + std::to_string(outside936.column + 1) + " 列",
+        fields[outside936.column].column, outside936.value, outside936.count));
   if (misfit) outcome.misfit = misfit->what();
   dbase::checkFileSizes(fields, records, memoBlocks, dbfPath);
   if (request.writeNothing) return outcome;

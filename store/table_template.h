@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "file_system.h"
 #include "layout_report.h"
 
 namespace store {
@@ -26,12 +27,17 @@ class TableTemplate {
   static TableTemplate read(const std::string& path);
 
   const std::string& path() const noexcept { return path_; }
+  // A FileError naming both when dbfPath is this template itself, under its
+  // own name or another, a hard link or a symbolic link: a template is never
+  // replaced, whatever the options.
+  void refuseAsOutput(const std::string& dbfPath) const;
   // The fields as the output has them.
   const std::vector<FieldLine>& fields() const noexcept { return lines_; }
   const dbase::TemplateLayout& layout() const noexcept { return *layout_; }
 
  private:
   std::string path_;
+  fs::FileIdentity identity_;
   std::shared_ptr<const dbase::TemplateLayout> layout_;
   std::vector<FieldLine> lines_;
 };
@@ -55,7 +61,8 @@ struct TemplateOutcome {
 // dates and decimal symbol; its column types are not used) and writes it in
 // the template's layout. A value that does not fit is a FileError naming
 // the file, line, column, field and value; nothing is written then, and an
-// existing target is never touched unless replaceExisting.
+// existing target is never touched unless replaceExisting. A target that is
+// the template itself is refused before the file is read (refuseAsOutput).
 TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateConversion& request,
                                     const ProgressCallback& progress);
 

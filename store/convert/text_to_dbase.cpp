@@ -31,6 +31,7 @@ struct Decisions {
   text::Scan scan;
   std::vector<text::ColumnPlan> plan;
   std::vector<std::string> columns;           // the table's column names
+  std::vector<std::string> given;             // and the names the file gave them (ColumnPlan::given)
   std::vector<ColumnType> declared;           // the table's declared types, read back
   std::vector<std::vector<dbase::ColumnSurvey>> surveyByPart;
   std::vector<dbase::ColumnSurvey> survey;    // over the whole file
@@ -48,7 +49,10 @@ Decisions decide(fs::File& file, const text::TextFormat& format, const std::stri
       },
       [&] { return std::make_unique<LayoutSurvey>(format, path, dbfPath); }, partBytes, gb18030AsIs);
   d.plan = text::planColumns(d.scan);
-  for (const text::ColumnPlan& column : d.plan) d.columns.push_back(column.name);
+  for (const text::ColumnPlan& column : d.plan) {
+    d.columns.push_back(column.name);
+    d.given.push_back(column.given);
+  }
   d.declared = declaredTypes(d.plan);
   return d;
 }
@@ -236,7 +240,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::int64_t records = d.scan.records;
   const std::vector<dbase::FieldDescriptor> fields =
       dbase::decideFields(d.survey, d.columns, names, records, dbfPath);
-  LayoutReport layout = dbase::layoutReport(fields, d.survey, d.columns, records, gb);
+  LayoutReport layout = dbase::layoutReport(fields, d.survey, d.columns, d.given, records, gb);
   dbase::addReasons(layout, text::typeReasons(d.scan, d.plan.size()));
   if (request.writeNothing) return ConversionResult{records, {}, std::move(layout)};
 

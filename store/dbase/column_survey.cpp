@@ -119,7 +119,7 @@ void SurveyBuilder::addText(std::int64_t row, int column, std::string_view utf8)
   if (!gb_.measure(utf8, gb))
     throw FileError(file_, "文本不是有效的 UTF-8，无法转换为 GB18030", row, column + 1);
   noteTextBytes(row, column, gb.bytes, utf8);
-  if (gb.fourByte && s.fourByteValues++ == 0) {
+  if (gb.outsideCp936 && s.fourByteValues++ == 0) {
     s.firstFourByteRow = row;
     s.firstFourByteValue = shownValue(utf8);
   }

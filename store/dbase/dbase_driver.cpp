@@ -117,7 +117,7 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
       learned ? std::move(learned->survey) : surveyTable(db, plan, declared, dbfPath, progress);
   const std::int64_t records = survey.rows;
   std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
-  LayoutReport layout = layoutReport(fields, survey.columns, columnNames, records, gb);
+  LayoutReport layout = layoutReport(fields, survey.columns, columnNames, request.givenNames, records, gb);
   if (request.writeNothing) return ExportResult{records, {}, std::move(layout)};
 
   const TableFiles table{request.folder, request.targetName, request.replaceExisting, fields, records,

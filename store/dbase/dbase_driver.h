@@ -27,6 +27,7 @@ struct ExportRequest {
   std::string targetName;        // base name of the .dbf and .dbt
   bool replaceExisting = false;  // replace atomically instead of refusing
   bool writeNothing = false;     // decide and check everything, write no file
+  std::vector<std::string> givenNames;  // by column: the names its file gave, before the import made them unique; may be empty
 };
 
 struct ExportResult {

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <set>
 
 #include "error.h"
@@ -79,22 +80,40 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb1
   return names;
 }
 
-// A name as the user reads it: GB18030, the code page these tables are made in.
+namespace {
+
+std::string utf8Of(const std::u16string& wide) {
+  std::string utf8(wide.size() * 3 + 1, '\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, wide.data(), static_cast<int32_t>(wide.size()),
+              &status);
+  return U_SUCCESS(status) ? utf8.substr(0, static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+// A name as the user reads it: GB18030, the code page these tables are made
+// in. Character by character, so that a byte which does not decode is the
+// only one escaped.
 std::string readableName(const std::string& gbName, Gb18030& gb) {
   std::u16string wide;
-  if (gb.decode(gbName, wide)) {
-    std::string utf8(wide.size() * 3 + 1, '\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, wide.data(),
-                static_cast<int32_t>(wide.size()), &status);
-    if (U_SUCCESS(status)) return utf8.substr(0, static_cast<std::size_t>(length));
-  }
+  if (gb.decode(gbName, wide)) return utf8Of(wide);
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown;
-  for (unsigned char c : gbName) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    if (c >= 0x20 && c < 0x7F) shown += static_cast<char>(c);
-    else shown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  for (std::size_t at = 0; at < gbName.size();) {
+    const std::size_t length = std::min(gb18030CharacterLength(gbName, at), gbName.size() - at);
+    const auto c = static_cast<unsigned char>(gbName[at]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      ++at;
+    } else if (c >= 0x80 && gb.decode(std::string_view(gbName).substr(at, length), wide) && !wide.empty()) {
+      shown += utf8Of(wide);
+      at += length;
+    } else {
+      shown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+      ++at;
+    }
   }
   return shown;
 }

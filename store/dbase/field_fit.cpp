@@ -8,6 +8,15 @@ namespace {
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+struct Truth {
+  std::string_view word;  // ASCII letters in any case
+  bool value;
+};
+// The words receiving systems' files and spreadsheets write a logical as.
+constexpr Truth kTruths[] = {{"T", true},     {"Y", true},    {"TRUE", true}, {"YES", true}, {"1", true},
+                             {"是", true},    {"F", false},   {"N", false},   {"FALSE", false},
+                             {"NO", false},   {"0", false},   {"否", false}};
+
 std::string fieldName(const FieldDescriptor& f) { return "模板字段“" + f.column + "”" + fieldShape(f); }
 
 }  // namespace
@@ -38,6 +47,9 @@ bool FieldFit::fitNumber(const FieldDescriptor& f, std::string_view v, std::stri
     problem = "有前导零，写入" + fieldName(f) + "会丢失（要保留前导零，模板的这个字段应为 C）";
     return false;
   }
+  // Zeros that end the fraction are the same number without them: only a
+  // digit that matters would be lost.
+  fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
   if (fraction.size() > static_cast<std::size_t>(f.scale)) {
     problem = "有 " + std::to_string(fraction.size()) + " 位小数，" + fieldName(f) + "只有 " +
               std::to_string(f.scale) + " 位小数（不做舍入）";
@@ -102,13 +114,13 @@ bool FieldFit::fit(std::size_t field, std::string_view utf8, bool isNull, std::s
     case FieldType::Logical: {
       const std::string_view value = trimSpaces(utf8);
       if (value.empty()) return true;
-      if (value == "T" || value == "Y" || value == "1" || value == "是") out = "T";
-      else if (value == "F" || value == "N" || value == "0" || value == "否") out = "F";
-      else {
-        problem = "不是逻辑值（T、F、Y、N、1、0、是、否），不能写入" + fieldName(f);
-        return false;
-      }
-      return true;
+      for (const Truth& truth : kTruths)
+        if (equalsIgnoreCase(value, truth.word)) {
+          out = truth.value ? "T" : "F";
+          return true;
+        }
+      problem = "不是逻辑值（T、F、Y、N、TRUE、FALSE、YES、NO、1、0、是、否，字母不分大小写），不能写入" + fieldName(f);
+      return false;
     }
   }
   return true;

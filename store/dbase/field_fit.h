@@ -1,7 +1,8 @@
 #pragma once
 // One text value against one field of a fixed layout (--like): either the
 // bytes the field holds, or why the value does not fit. Nothing is ever cut
-// or rounded; fewer fraction digits than the field has are padded.
+// or rounded: fewer fraction digits than the field has are padded, and only
+// zeros that end a fraction may be left out.
 
 #include <functional>
 #include <string>

@@ -7,11 +7,11 @@
 
 namespace store::dbase {
 
-std::string fourByteNote(const std::string& where, const std::string& field, const std::string& value,
-                         std::int64_t count) {
+std::string outsideCp936Note(const std::string& where, const std::string& field, const std::string& value,
+                             std::int64_t count) {
   return where + "（字段“" + field + "”）的“" + value + "”" + (count > 1 ? "等 " + std::to_string(count) + " 个值" : "") +
-         "含有代码页 936 以外的字符（GB18030 四字节编码）：文件中按 GB18030 原样保存，"
-         "但按代码页标记（0x7A，代码页 936）读取的程序可能显示为乱码";
+         "含有代码页 936 以外的字符（GB18030 的四字节字符，或欧元符号 € 等 GB18030 新增的字符）：文件中按 GB18030 "
+         "原样保存，但按代码页标记（0x7A，代码页 936）读取的程序可能显示为乱码或读不出";
 }
 
 std::string renamedNote(const std::string& original, const std::string& written, bool tooLong) {
@@ -21,7 +21,8 @@ std::string renamedNote(const std::string& original, const std::string& written,
 }
 
 LayoutReport layoutReport(const std::vector<FieldDescriptor>& fields, const std::vector<ColumnSurvey>& surveys,
-                      const std::vector<std::string>& columns, std::int64_t records, Gb18030& gb) {
+                          const std::vector<std::string>& columns, const std::vector<std::string>& given,
+                          std::int64_t records, Gb18030& gb) {
   LayoutReport report;
   report.records = records;
   std::size_t fourByteColumn = 0;
@@ -30,10 +31,12 @@ LayoutReport layoutReport(const std::vector<FieldDescriptor>& fields, const std:
     const FieldDescriptor& f = fields[i];
     const ColumnSurvey& s = surveys[i];
     FieldLine line{readableName(f.name, gb), static_cast<char>(f.type), f.width, f.scale, {}};
-    if (line.name != columns[i]) {
+    // A name the import made unique ("姓名" a second time, now "姓名2") is as much the user's as one cut.
+    const std::string& original = i < given.size() && !given[i].empty() ? given[i] : columns[i];
+    if (line.name != original) {
       std::string whole;
-      const bool tooLong = gb.encode(columns[i], whole) && whole.size() > kMaxNameBytes;
-      line.note = renamedNote(columns[i], line.name, tooLong);
+      const bool tooLong = gb.encode(original, whole) && whole.size() > kMaxNameBytes;
+      line.note = renamedNote(original, line.name, tooLong);
       report.notes.push_back(line.note);
     }
     if (f.type == FieldType::Memo) {
@@ -53,7 +56,7 @@ LayoutReport layoutReport(const std::vector<FieldDescriptor>& fields, const std:
   }
   if (fourByteValues > 0) {
     const ColumnSurvey& s = surveys[fourByteColumn];
-    report.notes.push_back(fourByteNote("第 " + std::to_string(s.firstFourByteRow) + " 条记录第 " +
+    report.notes.push_back(outsideCp936Note("第 " + std::to_string(s.firstFourByteRow) + " 条记录第 " +
                                             std::to_string(fourByteColumn + 1) + " 列",
                                         report.fields[fourByteColumn].name, s.firstFourByteValue, fourByteValues));
   }

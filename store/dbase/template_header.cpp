@@ -12,10 +12,13 @@
 namespace store::dbase {
 namespace {
 
-// First bytes of the tables meant: dBASE III/IV/5 with or without memo,
-// FoxBASE, FoxPro and Visual FoxPro. dBASE 7 (0x04, 0x8C) has other descriptors.
+// First bytes of the tables meant: dBASE III/IV/5 with or without memo
+// (0x7B: dBASE IV with memo, as several format notes give it), FoxBASE,
+// FoxPro and Visual FoxPro. dBASE 7 (0x04, 0x8C) has other descriptors.
 constexpr unsigned char kKnownVersions[] = {0x02, 0x03, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
-                                            0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+                                            0x7B, 0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+// FoxPro and Visual FoxPro keep a memo's block number in 4 binary bytes.
+constexpr int kFoxProMemoWidth = 4;
 constexpr std::size_t kHeaderReadLimit = kFileHeaderBytes + kDescriptorBytes * 4096 + 1;
 const char* const kNotTable = "不是 dBASE 表（dBASE III/IV 或 FoxPro 格式的 .dbf），不能用作模板";
 
@@ -86,6 +89,9 @@ TemplateLayout readTemplate(const std::string& path) {
         // Clipper and FoxPro keep widths over 255 in the decimals byte.
         f.width = width + 256 * decimals;
         templateRecord += static_cast<unsigned>(f.width);
+        if (f.width == 0)
+          throw FileError(path, fieldLabel(i, f) + "的宽度为 0，不是有效的字符字段（C 字段宽 1 到 " +
+                                    std::to_string(kMaxCharacterWidth) + " 字节）");
         if (f.width > kMaxCharacterWidth)
           throw FileError(path, fieldLabel(i, f) + "宽 " + std::to_string(f.width) + " 字节，超过了 dBASE IV 字符字段最多 " +
                                     std::to_string(kMaxCharacterWidth) + " 字节的上限");
@@ -113,6 +119,9 @@ TemplateLayout readTemplate(const std::string& path) {
         f.type = FieldType::Memo;
         f.width = kMemoWidth;
         templateRecord += width;
+        if (width != kMemoWidth && width != kFoxProMemoWidth)
+          throw FileError(path, fieldLabel(i, f) + "的宽度 " + std::to_string(width) + " 不是 M 字段的宽度 " +
+                                    std::to_string(kMemoWidth) + "（FoxPro 为 " + std::to_string(kFoxProMemoWidth) + "）");
         if (width != kMemoWidth)
           note = "模板的备注字段宽 " + std::to_string(width) + " 字节（FoxPro 格式），输出按 dBASE IV 写成 " +
                  std::to_string(kMemoWidth) + " 字节";

@@ -103,12 +103,12 @@ bool Gb18030::measure(std::string_view utf8, Measure& out) {
       continue;
     }
     if (!bmp_.empty()) {
-      std::uint8_t longest = 0;
+      bool outside = false;
       for (char32_t c; (c = threeByteAt(s, n, at)) != 0 && bmp_[c].length != 0; at += 3) {
         out.bytes += bmp_[c].length;
-        longest = std::max(longest, bmp_[c].length);
+        outside = outside || bmp_[c].outsideCp936;
       }
-      out.fourByte = out.fourByte || longest == 4;
+      out.outsideCp936 = out.outsideCp936 || outside;
       if (at == n || s[at] < 0x80) continue;
     }
     char32_t c = 0;
@@ -116,11 +116,11 @@ bool Gb18030::measure(std::string_view utf8, Measure& out) {
     if (!known) {
       whole_.clear();
       if (!encodeWithIcu(utf8, whole_)) return false;
-      out = Measure{whole_.size(), holdsFourByteCharacter(whole_)};
+      out = Measure{whole_.size(), holdsCharacterOutsideCp936(whole_)};
       return true;
     }
     out.bytes += known->length;
-    out.fourByte = out.fourByte || known->length == 4;
+    out.outsideCp936 = out.outsideCp936 || known->outsideCp936;
   }
   return true;
 }
@@ -136,6 +136,7 @@ const Gb18030::Known* Gb18030::askIcu(char32_t c) {
   if (U_FAILURE(status) || n < 1 || n > 4) return nullptr;
   std::copy(buffer, buffer + n, known.bytes.begin());
   known.length = static_cast<std::uint8_t>(n);
+  known.outsideCp936 = isOutsideCp936(buffer, static_cast<std::size_t>(n));
   return &known;
 }
 
@@ -172,22 +173,37 @@ bool Gb18030::decode(std::string_view gb, std::u16string& out) {
   return true;
 }
 
-namespace {
-
-// Bytes of the GB18030 character at `at`: 1, 2, or 4 when a digit follows the lead byte.
-std::size_t characterLength(std::string_view gb, std::size_t at) noexcept {
+std::size_t gb18030CharacterLength(std::string_view gb, std::size_t at) noexcept {
   auto lead = static_cast<unsigned char>(gb[at]);
   if (lead < 0x81 || lead > 0xFE || at + 1 >= gb.size()) return 1;
   auto second = static_cast<unsigned char>(gb[at + 1]);
   return (second >= 0x30 && second <= 0x39) ? 4 : 2;
 }
 
-}  // namespace
+bool isOutsideCp936(const char* gb, std::size_t length) noexcept {
+  if (length == 4) return true;
+  if (length != 2) return false;
+  const auto lead = static_cast<unsigned char>(gb[0]);
+  const auto trail = static_cast<unsigned char>(gb[1]);
+  switch (lead) {
+    case 0xA2: return trail == 0xE3;
+    case 0xA8: return trail == 0xBC || trail == 0xBF;
+    case 0xA9: return trail >= 0x89 && trail <= 0x95;
+    case 0xFE: {
+      if (trail < 0x50 || trail > 0x9F || trail == 0x7F) return false;
+      // The pairs of this run GB18030 maps to private use, as code page 936 does.
+      constexpr unsigned char kPrivateUse[] = {0x51, 0x52, 0x53, 0x59, 0x61, 0x66, 0x67,
+                                               0x6C, 0x6D, 0x76, 0x7E, 0x90, 0x91};
+      return std::find(std::begin(kPrivateUse), std::end(kPrivateUse), trail) == std::end(kPrivateUse);
+    }
+    default: return false;
+  }
+}
 
-bool holdsFourByteCharacter(std::string_view gb) noexcept {
+bool holdsCharacterOutsideCp936(std::string_view gb) noexcept {
   for (std::size_t at = 0; at < gb.size();) {
-    std::size_t length = characterLength(gb, at);
-    if (length == 4) return true;
+    const std::size_t length = gb18030CharacterLength(gb, at);
+    if (isOutsideCp936(gb.data() + at, length)) return true;
     at += length;
   }
   return false;
@@ -196,7 +212,7 @@ bool holdsFourByteCharacter(std::string_view gb) noexcept {
 std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept {
   std::size_t at = 0;
   while (at < gb.size()) {
-    std::size_t length = characterLength(gb, at);
+    std::size_t length = gb18030CharacterLength(gb, at);
     if (at + length > maxBytes) break;
     at += length;
   }

@@ -29,8 +29,8 @@ class Gb18030 {
 
   // What encode would make of a text, learnt without making it.
   struct Measure {
-    std::size_t bytes = 0;  // its GB18030 length
-    bool fourByte = false;  // holdsFourByteCharacter of it
+    std::size_t bytes = 0;      // its GB18030 length
+    bool outsideCp936 = false;  // holdsCharacterOutsideCp936 of it
   };
   // False when utf8 is not well-formed UTF-8 (when encode fails).
   bool measure(std::string_view utf8, Measure& out);
@@ -40,7 +40,8 @@ class Gb18030 {
  private:
   struct Known {
     std::array<char, 4> bytes{};
-    std::uint8_t length = 0;  // 0: not asked yet
+    std::uint8_t length = 0;    // 0: not asked yet
+    bool outsideCp936 = false;  // isOutsideCp936 of its bytes
   };
   // A character of the Basic Multilingual Plane as ICU encodes it, asked of
   // ICU once per character (askIcu); null when it has no GB18030 form.
@@ -68,11 +69,20 @@ inline std::size_t asciiPrefixOf(const char* s, std::size_t n) noexcept {
 }
 // Whether text is all ASCII, which is its own GB18030 form.
 inline bool isAscii(std::string_view text) noexcept { return asciiPrefixOf(text.data(), text.size()) == text.size(); }
+// The bytes of the GB18030 character at gb[at], by its first two: 1, 2, or
+// 4 when a digit follows a lead byte (a character cut short may be fewer).
+std::size_t gb18030CharacterLength(std::string_view gb, std::size_t at) noexcept;
 // The longest prefix of GB18030 text that is at most maxBytes long and ends
 // at a character boundary.
 std::size_t gb18030Cut(std::string_view gb, std::size_t maxBytes) noexcept;
-// Whether GB18030 text holds a four-byte character: one outside code page
-// 936, which readers that go by the code page show garbled.
-bool holdsFourByteCharacter(std::string_view gb) noexcept;
+// Whether the GB18030 character of `length` bytes at gb is one code page 936
+// does not have, which readers that go by the code page show garbled or
+// cannot read: every four-byte character, and the pairs that code page 936
+// reads as private use where GB18030 has a character (the euro sign A2 E3,
+// whose code page 936 form is the single byte 0x80; A8 BC, A8 BF, A9 89-A9 95
+// and most of FE 50-FE 9F).
+bool isOutsideCp936(const char* gb, std::size_t length) noexcept;
+// Whether GB18030 text holds such a character.
+bool holdsCharacterOutsideCp936(std::string_view gb) noexcept;
 
 }  // namespace store

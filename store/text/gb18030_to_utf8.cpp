@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "gb18030.h"
 #include "simd.h"
 #include "utf8.h"
 
@@ -128,7 +129,8 @@ const Gb18030Rows::Entry* Gb18030Rows::fill(unsigned char lead) {
 
 // The row's characters go back through ICU in one call, or a few when one
 // has no GB18030 form: a character is its pair's own form when the bytes ICU
-// makes of it are that pair.
+// makes of it are that pair. A pair code page 936 lacks is not, so that the
+// text holding it is decoded and measured, which notes it.
 void Gb18030Rows::markOwnForms(unsigned char lead, Entry* row) {
   constexpr std::size_t kTrails = 190;
   UChar units[kTrails];
@@ -160,7 +162,7 @@ void Gb18030Rows::markOwnForms(unsigned char lead, Entry* row) {
       while (end < made && offsets[end] == offsets[k]) ++end;
       const std::size_t unit = from + static_cast<std::size_t>(offsets[k]);
       if (offsets[k] >= 0 && end - k == 2 && static_cast<unsigned char>(bytes[k]) == lead &&
-          static_cast<unsigned char>(bytes[k + 1]) == trails[unit])
+          static_cast<unsigned char>(bytes[k + 1]) == trails[unit] && !isOutsideCp936(bytes + k, 2))
         row[trails[unit]].ownForm = true;
       k = end;
     }

@@ -28,7 +28,7 @@ class Gb18030Rows {
   struct Entry {
     std::uint8_t length;  // UTF-8 bytes; 0 when ICU maps no character
     char bytes[3];
-    bool ownForm;         // GB18030 writes the character as this pair
+    bool ownForm;         // GB18030 writes the character as this pair, one code page 936 has
   };
   // An Error when ICU has no GB18030 converter.
   Gb18030Rows();
@@ -74,7 +74,8 @@ class Gb18030ToUtf8 {
   Stop decode(const unsigned char* in, std::size_t n, char* out, std::size_t& consumed, std::size_t& produced);
   // How far in[0, n) is text that is its own GB18030 form, which a writer of
   // GB18030 may copy as it stands: ASCII other than NUL, and two-byte
-  // characters that GB18030 writes back as the same two bytes. Done: all of
+  // characters that GB18030 writes back as the same two bytes and that code
+  // page 936 has too (isOutsideCp936: those are noted). Done: all of
   // it; NeedMore: it ends inside a pair; Invalid: the bytes at `consumed`
   // need decoding (or are not text, which decode() tells).
   Stop ownForm(const unsigned char* in, std::size_t n, std::size_t& consumed);

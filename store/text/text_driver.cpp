@@ -150,12 +150,12 @@ Charset eachRecord(const std::string& path, const TextFormat& format, std::size_
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress,
-                        std::vector<std::string>* reasons, const ImportLearning& learning) {
-  return importFile(db, request, formatFor(request), progress, reasons, learning);
+                        ImportNotes* notes, const ImportLearning& learning) {
+  return importFile(db, request, formatFor(request), progress, notes, learning);
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, std::vector<std::string>* reasons,
+                        const ProgressCallback& progress, ImportNotes* notes,
                         const ImportLearning& learning) {
   const std::string path = fs::joinPath(request.folder, request.fileName);
   checkDialect(format, path);
@@ -167,7 +167,11 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
       file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, {},
       request.partBytes);
   const std::vector<ColumnPlan> plan = planColumns(scan);
-  if (reasons) *reasons = typeReasons(scan, plan.size());
+  if (notes) {
+    notes->reasons = typeReasons(scan, plan.size());
+    notes->givenNames.clear();
+    for (const ColumnPlan& column : plan) notes->givenNames.push_back(column.given);
+  }
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);
   // Gone before the scan and plan it reads: an import that fails stops it first.

@@ -68,21 +68,28 @@ using RecordVisitor = std::function<void(const Record& record, std::int64_t byte
 Charset eachRecord(const std::string& path, const TextFormat& format, std::size_t maxFields,
                    const RecordVisitor& visit, const std::function<void()>& restart);
 
+// What an import tells of its columns besides the table, by column.
+struct ImportNotes {
+  // Why it is text although its values are mostly numbers or dates
+  // ("第 1203 行“00123”有前导零"), empty for the others.
+  std::vector<std::string> reasons;
+  std::vector<std::string> givenNames;  // the name the file gave it (ColumnPlan::given)
+};
+
 // Makes `table` in db from the file and returns the number of records. The
 // file's format is what the Schema.ini beside it says, else the defaults
 // with request.header. Errors name the file and, where there is one, the
-// line; on any error no table is left behind.
-// reasons, when given, gets why each column is text although its values are
-// mostly numbers or dates ("第 1203 行“00123”有前导零"), empty for the others.
+// line; on any error no table is left behind. notes, when given, gets what
+// ImportNotes holds.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request,
-                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr,
+                        const ProgressCallback& progress, ImportNotes* notes = nullptr,
                         const ImportLearning& learning = {});
 
 // The same with the format given. The file is read twice: once to decide
 // the encoding, columns and types from every record, once to insert. Progress
 // counts both: bytesTotal is twice the file's size, rows grow in the second.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, std::vector<std::string>* reasons = nullptr,
+                        const ProgressCallback& progress, ImportNotes* notes = nullptr,
                         const ImportLearning& learning = {});
 
 }  // namespace store::text

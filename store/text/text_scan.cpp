@@ -10,6 +10,7 @@
 #include "file_system.h"
 #include "gb18030.h"
 #include "gb18030_to_utf8.h"
+#include "text_util.h"
 #include "utf8.h"
 #include "worker_threads.h"
 
@@ -303,7 +304,8 @@ std::vector<ColumnPlan> planColumns(const Scan& scan) {
   for (std::size_t i = 0; i < count; ++i) {
     ColumnType type = i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{};
     if (i < declared.size() && declared.hasType(i)) type = declared.typeOf(i);
-    plan.push_back({std::move(names[i]), type});
+    std::string asGiven = i < given.size() ? std::string(trimSpaces(given[i])) : std::string();
+    plan.push_back({std::move(names[i]), type, std::move(asGiven)});
   }
   return plan;
 }

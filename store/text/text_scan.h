@@ -88,6 +88,7 @@ Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path,
 struct ColumnPlan {
   std::string name;  // the working table's column name
   ColumnType type;
+  std::string given;  // the name the header or Schema.ini gave it, spaces around it removed; empty when none
 };
 
 // Declared columns take the Schema.ini's names and types; the others the

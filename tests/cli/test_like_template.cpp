@@ -9,6 +9,7 @@
 
 #include "cli_run.h"
 #include "dbf_template.h"
+#include "export_workspace.h"
 
 using testing_support::CliSandbox;
 using testing_support::descriptorsOf;
@@ -55,6 +56,7 @@ TEST_P(LikeFits, TakesTheTemplatesLayoutAndEveryValue) {
   EXPECT_EQ(static_cast<unsigned char>(dbf[29]), 0x7A);
   EXPECT_EQ(std::filesystem::exists(box.data("gz.dbt")), c.memo);
   EXPECT_EQ(readDbf(box.data("gz.dbf")), c.records);
+  testing_support::expectOgrReads(box.data("gz.dbf"), std::count(c.records.begin(), c.records.end(), '\n'));
   EXPECT_EQ(readFile(box.data("tpl.dbf")), tpl) << "the template was changed";
 }
 
@@ -71,7 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "A1||True|1\nA2||False|2\nA3||True|3\nA4||False|4\nA5||True|5\nA6||False|6\nA7||True|7\nA8||False|8\n",
                 false},
         FitCase{"WidestValues", kPlain, "张三,99999.99\nAB,-9999.99\n\"\",\n", "张三|99999.99\nAB|-9999.99\n|\n", false},
-        FitCase{"FloatField", kFloat, "1.5\n-0.125\n", "1.5\n-0.125\n", false}),
+        FitCase{"FloatField", kFloat, "1.5\n-0.125\n", "1.5\n-0.125\n", false},
+        // As banks', tax and social insurance systems' exports write them.
+        FitCase{"EightDigitDates", kDated, "A1,20241220\nA2,20240229\nA3, 20000101 \n",
+                "A1|2024-12-20||\nA2|2024-02-29||\nA3|2000-01-01||\n", false},
+        FitCase{"TrailingDelimiters", kDated, "A1,20241220,T,1,\nA2,,F,2,,\"\"\nA3\n",
+                "A1|2024-12-20|True|1\nA2||False|2\nA3|||\n", false},
+        FitCase{"TrailingFractionZeros", kPlain, "A1,12.340\nA2,100.00\nA3,-0.500\n", "A1|12.34\nA2|100.0\nA3|-0.5\n",
+                false},
+        FitCase{"LogicalWordsInAnyCase", kDated, "A1,,t\nA2,,f\nA3,,y\nA4,,n\nA5,,true\nA6,,FALSE\nA7,,Yes\nA8,,no\n",
+                "A1||True|\nA2||False|\nA3||True|\nA4||False|\nA5||True|\nA6||False|\nA7||True|\nA8||False|\n", false}),
     [](const testing::TestParamInfo<FitCase>& p) { return p.param.name; });
 
 TEST(Like, PadsFractionsAndAlignsNumbersRight) {
@@ -133,8 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "第 1 行，第 2 列：有前导零，写入模板字段“金额”N(8,2)会丢失（要保留前导零，模板的这个字段应为 C）（值：“007”）"},
         MissCase{"TextInD", kDated, "A1,2024-02-30\n", "第 1 行，第 2 列：不是日期，不能写入模板字段“日期”D（值：“2024-02-30”）"},
         MissCase{"NotALogical", kDated, "A1,,X\n",
-                 "第 1 行，第 3 列：不是逻辑值（T、F、Y、N、1、0、是、否），不能写入模板字段“在职”L（值：“X”）"},
+                 "第 1 行，第 3 列：不是逻辑值（T、F、Y、N、TRUE、FALSE、YES、NO、1、0、是、否，字母不分大小写），不能写入模板字段“在职”L（值：“X”）"},
         MissCase{"MoreValuesThanFields", kDated, "A1,,T,1,多\n", "第 1 行：有 5 个值，多于模板的 4 个字段"},
+        MissCase{"ValueAfterEmptyOnesBeyondTheFields", kDated, "A1,,T,1,,,多\n", "第 1 行：有 7 个值，多于模板的 4 个字段"},
+        MissCase{"EightDigitsThatAreNoDay", kDated, "A1,20240230\n",
+                 "第 1 行，第 2 列：不是日期，不能写入模板字段“日期”D（值：“20240230”）"},
+        MissCase{"NonZeroDigitPastTheDecimals", kPlain, "A1,1.2340\n",
+                 "第 1 行，第 2 列：有 3 位小数，模板字段“金额”N(8,2)只有 2 位小数（不做舍入）（值：“1.2340”）"},
+        MissCase{"FractionOfNZeroAfterZeros", kDated, "A1,,T,100.50\n",
+                 "第 1 行，第 4 列：有 1 位小数，模板字段“人数”N(3,0)只有 0 位小数（不做舍入）（值：“100.50”）"},
         MissCase{"MisfitAfterGoodLines", kDated, "A1,,T,1\nA2,,F,2\nA3,,T,1234\n",
                  "第 3 行，第 4 列：整数部分有 4 位，模板字段“人数”N(3,0)最多容纳 3 位（值：“1234”）"}),
     [](const testing::TestParamInfo<MissCase>& p) { return p.param.name; });
@@ -188,6 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "第 2 个字段“序号”的类型“I”不受支持，模板只能有 C、N、F、D、L、M 字段"},
         TemplateCase{"NumberTooWide", templateBytes({{"金额", 'N', 21, 2}}),
                      "第 1 个字段“金额”的宽度 21、小数位数 2 不是有效的数值字段"},
+        TemplateCase{"CharacterOfWidthZero", templateBytes({{"账号", 'C', 4}, {"户名", 'C', 0}}),
+                     "第 2 个字段“户名”的宽度为 0，不是有效的字符字段（C 字段宽 1 到 254 字节）"},
+        TemplateCase{"NumberOfWidthZero", templateBytes({{"金额", 'N', 0}}),
+                     "第 1 个字段“金额”的宽度 0、小数位数 0 不是有效的数值字段"},
+        TemplateCase{"LogicalOfWidthTwo", templateBytes({{"在职", 'L', 2}}),
+                     "第 1 个字段“在职”的宽度 2 不是 L 字段的宽度 1"},
+        TemplateCase{"MemoOfNoKnownWidth", templateBytes({{"备注", 'M', 8}}),
+                     "第 1 个字段“备注”的宽度 8 不是 M 字段的宽度 10（FoxPro 为 4）"},
         TemplateCase{"SameNameTwice", templateBytes({{"code", 'C', 4}, {"CODE", 'C', 4}}),
                      "第 2 个字段“CODE”与前面的字段同名"}),
     [](const testing::TestParamInfo<TemplateCase>& p) { return p.param.name; });
@@ -213,6 +239,59 @@ TEST(Like, ReadsBySchemaIniButTakesNoColumnTypes) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readDbf(box.data("gz.dbf")), "张|12.5|2024-01-31\n");
   EXPECT_NE(r.err.find("为这个文件声明的列类型不使用：字段按模板“tpl.dbf”"), std::string::npos) << r.err;
+}
+
+TEST(Like, ADateTimeFormatStillRulesOverEightDigits) {
+  CliSandbox box;
+  box.write("tpl.dbf", templateBytes(kDated));
+  box.write("Schema.ini", "[gz.txt]\nDateTimeFormat=dd/mm/yyyy\n");
+  box.write("gz.txt", "A1,20/12/2024\nA2,20241220\n");
+  auto r = box.run({"--like", "tpl.dbf", "gz.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("第 2 行，第 2 列：不是日期"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(box.data("gz.dbf")));
+}
+
+// The payroll text beside the bank's template of the same name: the output
+// would be the template, under its own name or another, so the run stops
+// before it reads any file, --force or not.
+TEST(Like, TheTemplateIsNeverTheOutput) {
+  struct Way {
+    std::string name;
+    std::vector<std::string> args;  // after --like TEMPLATE
+    std::string output;             // the output the error names, in data/
+  };
+  const std::vector<Way> ways = {
+      {"SameName", {"代发工资.txt"}, "代发工资.dbf"},
+      {"SymbolicLink", {"-o", "out", "代发工资.txt"}, "out/代发工资.dbf"},
+      {"HardLink", {"-o", "hard", "代发工资.txt"}, "hard/代发工资.dbf"},
+      {"SecondFileOfTheRun", {"ok.txt", "代发工资.txt"}, "代发工资.dbf"},
+  };
+  for (const Way& way : ways) {
+    for (bool force : {false, true}) {
+      CliSandbox box;
+      const std::string tpl = templateBytes(kPlain);
+      box.write("代发工资.dbf", tpl);
+      box.write("代发工资.txt", "A1,1\n");
+      box.write("ok.txt", "A2,2\n");
+      std::filesystem::create_directory(box.data("out"));
+      std::filesystem::create_symlink("../代发工资.dbf", box.data("out/代发工资.dbf"));
+      std::filesystem::create_directory(box.data("hard"));
+      std::filesystem::create_hard_link(box.data("代发工资.dbf"), box.data("hard/代发工资.dbf"));
+      std::vector<std::string> args = {"--like", "./代发工资.dbf"};
+      if (force) args.push_back("--force");
+      args.insert(args.end(), way.args.begin(), way.args.end());
+      auto r = box.run(args);
+      const std::string output = std::filesystem::absolute(box.data(way.output)).lexically_normal().string();
+      EXPECT_EQ(r.status, 2) << way.name << force << r.err;
+      EXPECT_EQ(r.out, "") << way.name;
+      EXPECT_EQ(r.err, "txt2dbf-cli：文件“" + output +
+                           "”：就是模板“./代发工资.dbf”，模板不能被输出覆盖（请换一个输出文件夹或文本文件名）\n")
+          << way.name << force;
+      EXPECT_EQ(readFile(box.data("代发工资.dbf")), tpl) << way.name << force;
+      EXPECT_FALSE(std::filesystem::exists(box.data("ok.dbf"))) << "a file was read before the refusal";
+    }
+  }
 }
 
 TEST(Like, ExistingTargetIsRefusedUntouched) {
@@ -270,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"MostlyTextNeedsNoWord", "", "abc\n1\nxyz\n", "F1\tC\t3\t0\t\n", 3},
         DescribeCase{"LongTextGoesToMemo", "", "a\n" + std::string(300, 'x') + "\n",
                      "F1\tM\t10\t0\t第 2 条记录的文本有 300 字节，超过 C 字段的 254 字节，写入备注文件（.dbt）\n", 2},
+        DescribeCase{"NamesMadeUniqueOnly", "[d.txt]\nColNameHeader=True\n", "姓名,姓名,NAME,name\na,b,c,d\n",
+                     "姓名\tC\t1\t0\t\n姓名2\tC\t1\t0\t列名“姓名”与其他字段重名，写成“姓名2”\n"
+                     "NAME\tC\t1\t0\t\nname2\tC\t1\t0\t列名“name”与其他字段重名，写成“name2”\n",
+                     1},
         DescribeCase{"NamesCutOrMadeUnique", "[d.txt]\nColNameHeader=True\n",
                      "客户名称编号甲,客户名称编号乙,ok\n1,2,3\n",
                      "客户名称编\tN\t1\t0\t列名“客户名称编号甲”超过 10 字节，写成“客户名称编”\n"
@@ -307,6 +390,19 @@ TEST(Describe, AFoxProMemoIsWrittenAsDbaseIvs) {
   EXPECT_EQ(static_cast<unsigned char>(readFile(box.data("m.dbf"))[0]), 0x8B);
 }
 
+// Only the bytes that are no GB18030 are escaped; the Chinese beside them reads as it is.
+TEST(Describe, ATemplateNameNotGb18030ShowsItsUndecodableBytesOnly) {
+  CliSandbox box;
+  std::string tpl = templateBytes({{"姓名", 'C', 4}, {"AB", 'C', 2}});
+  tpl[32 + 4] = '\xFF';              // 姓名 then 0xFF
+  tpl[32 + 32 + 2] = '\x81';         // AB then a lead byte with no trail
+  box.write("tpl.dbf", tpl);
+  box.write("d.txt", "x,y\n");
+  auto r = box.run({"--describe", "--like", "tpl.dbf", "d.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "d.txt\t1 条记录\n姓名\\xFF\tC\t4\t0\t\nAB\\x81\tC\t2\t0\t\n");
+}
+
 TEST(Describe, StatusAsForAConversion) {
   CliSandbox box;
   box.write("a.txt", "1\n");
@@ -317,6 +413,9 @@ TEST(Describe, StatusAsForAConversion) {
 }
 
 const std::string kRareName = "𠮷";  // U+20BB7, four bytes in GB18030
+const std::string kOutsideCp936 =
+    "含有代码页 936 以外的字符（GB18030 的四字节字符，或欧元符号 € 等 GB18030 新增的字符）：文件中按 GB18030 "
+    "原样保存，但按代码页标记（0x7A，代码页 936）读取的程序可能显示为乱码或读不出";
 
 TEST(Notes, NamesAndRareCharactersAreToldAndQuietSilencesThem) {
   CliSandbox box;
@@ -332,14 +431,51 @@ TEST(Notes, NamesAndRareCharactersAreToldAndQuietSilencesThem) {
   EXPECT_EQ(r.err,
             "注意：“n.txt”：列名“职工姓名全称甲”超过 10 字节，写成“职工姓名全”\n"
             "注意：“n.txt”：第 2 条记录第 2 列（字段“职工姓名全”）的“李" + kRareName +
-                "”等 2 个值含有代码页 936 以外的字符（GB18030 四字节编码）：文件中按 GB18030 原样保存，"
-                "但按代码页标记（0x7A，代码页 936）读取的程序可能显示为乱码\n");
+                "”等 2 个值" + kOutsideCp936 + "\n");
   EXPECT_EQ(readDbf(box.data("n.dbf")), "1|张三\n2|李" + kRareName + "\n3|王" + kRareName + "\n");
 
   r = box.run({"-q", "--force", "n.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
+}
+
+TEST(Notes, NamesMadeUniqueAreToldOnBothRoutes) {
+  CliSandbox box;
+  box.write("Schema.ini", "[n.txt]\nColNameHeader=True\n");
+  box.write("n.txt", "身份证号码号码,姓名,姓名,NAME,name\n1,a,b,c,d\n");
+  const std::string told =
+      "注意：“n.txt”：列名“身份证号码号码”超过 10 字节，写成“身份证号码”\n"
+      "注意：“n.txt”：列名“姓名”与其他字段重名，写成“姓名2”\n"
+      "注意：“n.txt”：列名“name”与其他字段重名，写成“name2”\n";
+  auto r = box.run({"n.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, told);
+  r = box.run({"--via-working-database", "--force", "n.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, told);
+}
+
+// The euro sign has no place in code page 936's pairs: GB18030 writes it
+// A2 E3, which readers going by the 0x7A mark cannot read. Noted alike
+// whether the file writes it as code page 936's 0x80, as GB18030's A2 E3
+// (a file read as it stands) or in UTF-8, on every route.
+TEST(Notes, TheEuroSignIsToldAsOutsideCodePage936) {
+  for (const std::string& text : {std::string("1,\x80" "5\n2,\xD5\xC5\n"), std::string("1,\xA2\xE3" "5\n2,\xD5\xC5\n"),
+                                   std::string("1,€5\n2,张\n")}) {
+    CliSandbox box;
+    box.write("tpl.dbf", templateBytes({{"编号", 'N', 2}, {"说明", 'C', 4}}));
+    box.write("e.txt", text);
+    for (std::vector<std::string> args : {std::vector<std::string>{"e.txt"},
+                                          std::vector<std::string>{"--force", "--via-working-database", "e.txt"},
+                                          std::vector<std::string>{"--force", "--like", "tpl.dbf", "e.txt"}}) {
+      auto r = box.run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.err.find("的“€5”" + kOutsideCp936 + "\n"), std::string::npos) << args.size() << r.err;
+      EXPECT_NE(readFile(box.data("e.dbf")).find("\xA2\xE3" "5"), std::string::npos);
+      EXPECT_EQ(readDbf(box.data("e.dbf")), "1|€5\n2|张\n");
+    }
+  }
 }
 
 TEST(Notes, RareCharactersThroughATemplateNameTheLine) {
@@ -349,8 +485,7 @@ TEST(Notes, RareCharactersThroughATemplateNameTheLine) {
   auto r = box.run({"--like", "tpl.dbf", "n.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "注意：“n.txt”：第 2 行第 1 列（字段“编号”）的“" + kRareName +
-                       "”含有代码页 936 以外的字符（GB18030 四字节编码）：文件中按 GB18030 原样保存，"
-                       "但按代码页标记（0x7A，代码页 936）读取的程序可能显示为乱码\n");
+                       "”" + kOutsideCp936 + "\n");
   EXPECT_EQ(box.run({"-q", "--force", "--like", "tpl.dbf", "n.txt"}).err, "");
 }
 

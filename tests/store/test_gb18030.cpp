@@ -1,7 +1,9 @@
 // UTF-8 -> GB18030 as the export writes texts: every character of the Basic
 // Multilingual Plane through the per-character table reads back as itself,
 // and what is not well-formed UTF-8 is refused with the output untouched.
-// Measuring a text gives the length and four-byte mark of its encoded form.
+// Measuring a text gives the length of its encoded form and whether it holds
+// a character code page 936 lacks, which are the four-byte characters and
+// the pairs code page 936 reads otherwise than GB18030 does.
 // Text the reader may hand on as it stands is exactly the text that
 // decoding and encoding again gives back unchanged.
 
@@ -9,6 +11,8 @@
 
 #include <initializer_list>
 #include <string>
+
+#include <unicode/ucnv.h>
 
 #include "gb18030.h"
 #include "gb18030_to_utf8.h"
@@ -56,7 +60,7 @@ TEST(Gb18030, EveryBmpCharacterReadsBackAndTextsAreTheirCharacters) {
     store::Gb18030::Measure m;
     ASSERT_TRUE(gb.measure(utf8(c), m));
     ASSERT_EQ(m.bytes, encoded.size()) << std::hex << static_cast<unsigned>(c);
-    ASSERT_EQ(m.fourByte, store::holdsFourByteCharacter(encoded)) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(m.outsideCp936, store::holdsCharacterOutsideCp936(encoded)) << std::hex << static_cast<unsigned>(c);
     each += encoded;
     all += utf8(c);
   }
@@ -85,7 +89,39 @@ TEST(Gb18030, MalformedUtf8IsRefusedAndLeavesTheOutputAlone) {
   }
 }
 
-TEST(Gb18030, MeasureIsTheEncodedLengthAndFourByteMark) {
+// Against ICU's own code page 936 (Windows'), pair by pair: a pair it reads
+// as another character than GB18030 does (private use where GB18030 has a
+// character) is outside code page 936; every other pair is inside.
+TEST(Gb18030, PairsOutsideCp936AreThoseCodePage936ReadsOtherwise) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* cp936 = ucnv_open("windows-936", &status);
+  if (U_FAILURE(status)) GTEST_SKIP() << "ICU has no windows-936 here";
+  store::Gb18030 gb;
+  int outside = 0;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::u16string asGb18030, as936(4, u'\0');
+      if (!gb.decode(std::string_view(pair, 2), asGb18030)) continue;
+      status = U_ZERO_ERROR;
+      ucnv_reset(cp936);
+      const int32_t n = ucnv_toUChars(cp936, as936.data(), 4, pair, 2, &status);
+      as936.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
+      const bool differs = as936 != asGb18030;
+      ASSERT_EQ(store::isOutsideCp936(pair, 2), differs) << std::hex << lead << " " << trail;
+      outside += differs;
+    }
+  }
+  ucnv_close(cp936);
+  EXPECT_EQ(outside, 82);
+  std::string euro;
+  ASSERT_TRUE(gb.encode("€", euro));
+  EXPECT_TRUE(store::holdsCharacterOutsideCp936("12" + euro));
+  EXPECT_FALSE(store::holdsCharacterOutsideCp936("\xD5\xC5\xC8\xFD"));  // 张三
+}
+
+TEST(Gb18030, MeasureIsTheEncodedLengthAndOutsideCp936Mark) {
   // ASCII runs (past eight bytes too), code page 936's two-byte characters
   // (the euro among them), four-byte ones of the BMP (U+0080, U+E5E5) and
   // outside it, mixed in every order.
@@ -108,7 +144,7 @@ TEST(Gb18030, MeasureIsTheEncodedLengthAndFourByteMark) {
     store::Gb18030::Measure m;
     ASSERT_TRUE(gb.measure(text, m)) << text;
     EXPECT_EQ(m.bytes, encoded.size()) << text;
-    EXPECT_EQ(m.fourByte, store::holdsFourByteCharacter(encoded)) << text;
+    EXPECT_EQ(m.outsideCp936, store::holdsCharacterOutsideCp936(encoded)) << text;
   }
 }
 
@@ -128,7 +164,8 @@ TEST(Gb18030, OwnFormIsWhatDecodingAndEncodingGiveBack) {
       std::string encoded;
       const bool roundTrip = reader.decode(pair + 1, 2, decoded, consumed, produced) == Stop::Done &&
                              gb.encode(std::string_view(decoded, produced), encoded) &&
-                             encoded == std::string(reinterpret_cast<const char*>(pair + 1), 2);
+                             encoded == std::string(reinterpret_cast<const char*>(pair + 1), 2) &&
+                             !store::isOutsideCp936(encoded.data(), 2);
       const Stop stop = reader.ownForm(pair, 3, consumed);
       ASSERT_EQ(stop == Stop::Done, roundTrip) << std::hex << lead << " " << trail;
       ASSERT_EQ(consumed, roundTrip ? 3u : 1u) << std::hex << lead << " " << trail;
