@@ -117,8 +117,8 @@ Converter::Routed Converter::directly(const Target& t, const std::string& file, 
 Converter::Routed Converter::likeTemplate(const Target& t, const std::string& file, bool writeNothing) const {
   auto progress = reporter(writeNothing ? Stage::Import : Stage::Export, writeNothing ? file : t.dbf);
   progress({});
-  store::TemplateOutcome done = store::convertLikeTemplate(
-      *template_, store::TemplateConversion{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing},
+  store::ConversionResult done = store::convertLikeTemplate(
+      *template_, store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing},
       progress);
   return Routed{std::move(done.layout), std::move(done.files), std::move(done.misfit)};
 }

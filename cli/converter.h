@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "engine.h"
 #include "layout_report.h"
-#include "table_template.h"
 
 namespace cli {
 

@@ -1,10 +1,8 @@
 #include "text_to_dbase.h"
 
-#include <atomic>
 #include <cstring>
 #include <optional>
 
-#include "buffered_output.h"
 #include "dbase_driver.h"
 #include "dbase_names.h"
 #include "dbase_writer.h"
@@ -14,17 +12,14 @@
 #include "layout_notes.h"
 #include "layout_survey.h"
 #include "learned_import.h"
-#include "memo_file.h"
+#include "part_writing.h"
 #include "sqlite.h"
 #include "text_driver.h"
 #include "text_scan.h"
 #include "text_util.h"
-#include "worker_threads.h"
 
 namespace store::convert {
 namespace {
-
-constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal and the counter
 
 // What the first pass decided, as the export would read it back from the working table.
 struct Decisions {
@@ -112,110 +107,71 @@ bool takesGb18030AsIs(const text::TextFormat& format, const text::Charset& chars
   return true;
 }
 
-struct BodyContext {
-  fs::File& source;
-  const text::TextFormat& format;
-  const std::string& path;
-  std::size_t maxFields;
-  const Decisions& d;
-  const std::vector<dbase::FieldDescriptor>& fields;
-  const std::vector<Way>& ways;
-  std::atomic<std::int64_t>& rowsDone;
-};
+// A record's values as the window's route would store and export them.
+class DirectEncoder final : public RecordEncoder {
+ public:
+  DirectEncoder(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields, const std::vector<Way>& ways,
+                const text::TextFormat& format, const std::string& path, bool asIs)
+      : d_(d), fields_(fields), ways_(ways.data()), declared_(format, path), path_(path), asIs_(asIs) {}
 
-// The second pass over one part: its records from header + (firstRow - 1) x
-// record length on, its memos in its own blocks. Values that no longer fit
-// what the first pass decided mean the file changed in between. asIs: the
-// GB18030 text as it stands (takesGb18030AsIs), which throws NotOwnForm at
-// text that needs decoding; counted: the rows this call added to rowsDone.
-void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt, std::uint32_t firstBlock,
-               std::uint32_t endBlock, const StopSignal& stop, bool asIs, std::int64_t& counted) {
-  const text::FilePart& part = c.d.scan.parts[k];
-  text::PartReader reader(c.source, c.format, c.d.scan.charset, c.path, c.maxFields, part.bytes, part.firstLine);
-  reader.shareGb18030Rows(c.d.scan.gb18030Rows);
-  if (asIs) reader.handOutGb18030AsIs();
-  if (part.header) reader.next();
-  dbase::PartWriter out(c.fields, dbf, dbt, part.firstRow, firstBlock, endBlock, c.path);
-  dbase::RecordWriter& writer = out.records();
-  const std::size_t columns = c.d.plan.size();
-  const text::DeclaredTypes declared(c.format, c.path);  // this thread's own: conversions keep scratch space
-  const Way* const ways = c.ways.data();
-  char date[10];
-  text::StoredValue value;
-  std::string written;
-  std::int64_t rows = 0;
-  while (reader.next()) {
-    const text::Record& record = reader.record();
-    if (record.fields.size() > columns || rows == part.rows) text::changedWhileRead(c.path, record.line);
-    const std::int64_t row = part.firstRow + rows;
+  // Values that no longer fit what the first pass decided mean the file
+  // changed in between. asIs: the GB18030 text as it stands (takesGb18030AsIs),
+  // which throws NotOwnForm at text that needs decoding.
+  void encode(const text::Record& record, std::int64_t row, dbase::RecordWriter& writer) override {
+    if (record.fields.size() > d_.plan.size()) text::changedWhileRead(path_, record.line);
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
       // A null of a column the file does not declare is a blank field, as
       // the record already is (storedValue, setNull).
-      if (field.isNull() && ways[i] != Way::Stored) continue;
+      if (field.isNull() && ways_[i] != Way::Stored) continue;
       const int column = static_cast<int>(i);
       // A value that no longer fits its decided type, is wider than
       // surveyed, or takes a memo beyond its blocks: the file changed.
       bool fits = true;
       try {
-        switch (ways[i]) {
+        switch (ways_[i]) {
           case Way::Number:
-            fits = text::decidedNumberText(c.d.plan[i].type, trimSpaces(field.text), c.fields[i].scale, written);
-            if (fits) writer.setEncoded(row, column, written);
+            fits = text::decidedNumberText(d_.plan[i].type, trimSpaces(field.text), fields_[i].scale, written_);
+            if (fits) writer.setEncoded(row, column, written_);
             break;
           case Way::Date:
-            fits = text::normaliseDate(trimSpaces(field.text), date);
+            fits = text::normaliseDate(trimSpaces(field.text), date_);
             if (fits) {
               // 'YYYY-MM-DD' as the field's YYYYMMDD.
-              std::memmove(date + 4, date + 5, 2);
-              std::memmove(date + 6, date + 8, 2);
-              writer.setEncoded(row, column, std::string_view(date, 8));
+              std::memmove(date_ + 4, date_ + 5, 2);
+              std::memmove(date_ + 6, date_ + 8, 2);
+              writer.setEncoded(row, column, std::string_view(date_, 8));
             }
             break;
           case Way::Text:
-            if (asIs) writer.setGb18030Text(row, column, field.text);
+            if (asIs_) writer.setGb18030Text(row, column, field.text);
             else writer.setText(row, column, field.text);
             break;
           case Way::Stored:
-            fits = text::storedValue(declared, c.d.plan, i, field, value);
-            if (fits) put(writer, row, column, value);
+            fits = text::storedValue(declared_, d_.plan, i, field, value_);
+            if (fits) put(writer, row, column, value_);
             break;
         }
       } catch (const FileError&) {
         fits = false;
       }
-      if (!fits) text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
-    }
-    writer.endRecord();
-    if (++rows % kLookEvery == 0) {
-      c.rowsDone += kLookEvery;
-      counted += kLookEvery;
-      if (stop.requested()) return;
+      if (!fits) text::changedWhileRead(path_, record.line, static_cast<std::int64_t>(i + 1), field.text);
     }
   }
-  c.rowsDone += rows % kLookEvery;
-  counted += rows % kLookEvery;
-  if (!out.finish(rows, part.rows)) text::changedWhileRead(c.path);
-}
 
-// A part read as it stands that meets text needing decoding, or any fault
-// (whose words name the value as decoded text), is written again decoded:
-// over the same records and memo blocks, with the same result or error as
-// if it had been read so from the start.
-void writePartEitherWay(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt, std::uint32_t firstBlock,
-                        std::uint32_t endBlock, const StopSignal& stop, bool asIs) {
-  std::int64_t counted = 0;
-  if (asIs) {
-    try {
-      return writePart(c, k, dbf, dbt, firstBlock, endBlock, stop, true, counted);
-    } catch (const text::NotOwnForm&) {
-    } catch (const FileError&) {
-    }
-    c.rowsDone -= counted;
-    counted = 0;
-  }
-  writePart(c, k, dbf, dbt, firstBlock, endBlock, stop, false, counted);
-}
+ private:
+  const Decisions& d_;
+  const std::vector<dbase::FieldDescriptor>& fields_;
+  const Way* ways_;
+  const text::DeclaredTypes declared_;  // this part's own: conversions keep scratch space
+  const std::string& path_;
+  bool asIs_;
+  char date_[10];
+  text::StoredValue value_;
+  std::string written_;
+};
+
+void changedSource(const std::string& path, std::int64_t line) { text::changedWhileRead(path, line); }
 
 }  // namespace
 
@@ -242,34 +198,27 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
       dbase::decideFields(d.survey, d.columns, names, records, dbfPath);
   LayoutReport layout = dbase::layoutReport(fields, d.survey, d.columns, d.given, records, gb);
   dbase::addReasons(layout, text::typeReasons(d.scan, d.plan.size()));
-  if (request.writeNothing) return ConversionResult{records, {}, std::move(layout)};
+  if (request.writeNothing) return ConversionResult{records, {}, std::move(layout), {}};
 
-  const std::size_t parts = d.scan.parts.size();
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
-
   const std::vector<Way> ways = waysOf(d, fields, *d.scan.declared);
   const bool asIs = gb18030AsIs && takesGb18030AsIs(format, d.scan.charset, ways, fields);
-  std::atomic<std::int64_t> rowsDone{0};
-  const BodyContext context{file, format, path, maxFields, d, fields, ways, rowsDone};
+  const PartsToWrite parts{file, sourceBytes, format, d.scan, path, maxFields, fields, firstBlock, path,
+                           changedSource};
   const dbase::TableFiles table{request.outputFolder, request.targetName, request.replaceExisting, fields, records,
-                                firstBlock[parts] - 1};
+                                firstBlock.back() - 1};
   ExportedFiles files = dbase::writeTableFiles(
       table,
       [&](fs::File& dbf, fs::File* dbt, std::int64_t totalBytes) {
-        if (file.size() != sourceBytes) text::changedWhileRead(path);
-        std::vector<Task> tasks;
-        for (std::size_t k = 0; k < parts; ++k)
-          tasks.emplace_back([&, k](const StopSignal& stop) {
-            writePartEitherWay(context, k, dbf, dbt, firstBlock[k], firstBlock[k + 1], stop, asIs);
-          });
-        runTasksOn(workersFor(static_cast<std::int64_t>(parts), 1), tasks, [&] {
-          const std::int64_t rows = rowsDone.load();
-          if (progress.writing) progress.writing(dbase::writingProgress(rows, records, totalBytes));
-        });
-        if (file.size() != sourceBytes) text::changedWhileRead(path);
+        writeParts(
+            parts, dbf, dbt, asIs,
+            [&](bool partAsIs) { return std::make_unique<DirectEncoder>(d, fields, ways, format, path, partAsIs); },
+            [&](std::int64_t rows, std::int64_t) {
+              if (progress.writing) progress.writing(dbase::writingProgress(rows, records, totalBytes));
+            });
       },
       progress.writing);
-  return ConversionResult{records, std::move(files), std::move(layout)};
+  return ConversionResult{records, std::move(files), std::move(layout), {}};
 }
 
 }  // namespace store::convert

@@ -83,7 +83,7 @@ bool FieldFit::fit(std::size_t field, std::string_view utf8, bool isNull, std::s
     case FieldType::Character:
     case FieldType::Memo: {
       std::string_view text = utf8;
-      if (f.type == FieldType::Character) text = text.substr(0, text.find_last_not_of(' ') + 1);
+      if (f.type == FieldType::Character) text = characterText(text);
       if (!gb_.encode(text, out)) {
         problem = "不是有效的 UTF-8 文本，无法转换为 GB18030";
         return false;
@@ -124,6 +124,23 @@ bool FieldFit::fit(std::size_t field, std::string_view utf8, bool isNull, std::s
     }
   }
   return true;
+}
+
+bool FieldFit::fitGb18030(std::size_t field, std::string_view gb, bool isNull, std::string& out) {
+  const FieldDescriptor& f = fields_[field];
+  if (isNull) {
+    out.clear();
+    return true;
+  }
+  // No byte of a two- or four-byte GB18030 character is a space: the text
+  // ends where its decoded form would.
+  if (f.type == FieldType::Character) gb = characterText(gb);
+  if (f.type == FieldType::Character || f.type == FieldType::Memo) {
+    out.assign(gb);
+    return f.type == FieldType::Memo || gb.size() <= static_cast<std::size_t>(f.width);
+  }
+  std::string problem;
+  return isAscii(gb) && fit(field, gb, false, out, problem);
 }
 
 }  // namespace store::dbase

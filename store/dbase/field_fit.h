@@ -32,8 +32,18 @@ class FieldFit {
   // allowed; a C value's trailing spaces are not counted, since the field
   // pads with spaces anyway.
   bool fit(std::size_t field, std::string_view utf8, bool isNull, std::string& out, std::string& problem);
+  // The same for a value in GB18030 as it stands (a file read without
+  // decoding its texts), whose bytes a C or M field takes as they are. False
+  // at a value that does not fit, and at one that is not ASCII outside a C or
+  // M field: only its decoded text can be judged and named, so the caller
+  // reads it decoded and calls fit.
+  bool fitGb18030(std::size_t field, std::string_view gb, bool isNull, std::string& out);
 
  private:
+  // The C value that fills the field, trailing spaces left to its padding.
+  static std::string_view characterText(std::string_view text) noexcept {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
   bool fitNumber(const FieldDescriptor& f, std::string_view value, std::string& out, std::string& problem) const;
 
   const std::vector<FieldDescriptor>& fields_;

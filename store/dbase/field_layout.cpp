@@ -152,9 +152,15 @@ std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys,
 
 std::vector<std::uint32_t> firstMemoBlocks(const std::vector<std::vector<ColumnSurvey>>& byPart,
                                            const std::vector<FieldDescriptor>& fields) {
-  std::vector<std::uint32_t> first(byPart.size() + 1, 1);  // block 0 is the header
-  for (std::size_t p = 0; p < byPart.size(); ++p)
-    first[p + 1] = first[p] + static_cast<std::uint32_t>(memoBlocksOf(byPart[p], fields));
+  std::vector<std::int64_t> blocks;
+  for (const std::vector<ColumnSurvey>& part : byPart) blocks.push_back(memoBlocksOf(part, fields));
+  return firstMemoBlocks(blocks);
+}
+
+std::vector<std::uint32_t> firstMemoBlocks(const std::vector<std::int64_t>& blocksByPart) {
+  std::vector<std::uint32_t> first(blocksByPart.size() + 1, 1);  // block 0 is the header
+  for (std::size_t p = 0; p < blocksByPart.size(); ++p)
+    first[p + 1] = first[p] + static_cast<std::uint32_t>(blocksByPart[p]);
   return first;
 }
 

@@ -56,5 +56,7 @@ std::int64_t memoBlocksOf(const std::vector<ColumnSurvey>& surveys,
 // each part's surveys), and last the first block after them all.
 std::vector<std::uint32_t> firstMemoBlocks(const std::vector<std::vector<ColumnSurvey>>& byPart,
                                            const std::vector<FieldDescriptor>& fields);
+// The same from the blocks each part's memos take.
+std::vector<std::uint32_t> firstMemoBlocks(const std::vector<std::int64_t>& blocksByPart);
 
 }  // namespace store::dbase
