@@ -68,11 +68,10 @@ void TemplateSurvey::observe(const text::Record& record, std::int64_t, const std
   auto survey = [&](std::size_t i, std::string_view bytes, std::string_view text) {
     const dbase::FieldType type = fields_[i].type;
     if (type == dbase::FieldType::Memo) memoBlocks_ += dbase::memoBlocksFor(bytes.size());
-    if ((type == dbase::FieldType::Memo || type == dbase::FieldType::Character) &&
-        holdsCharacterOutsideCp936(bytes) && outside936_.count++ == 0) {
-      if (gb18030_) throw text::NotOwnForm();  // the note shows the value as text
+    // GB18030 as it stands holds none: a reader hands such a character out decoded (Gb18030ToUtf8::ownForm).
+    if (!gb18030_ && (type == dbase::FieldType::Memo || type == dbase::FieldType::Character) &&
+        holdsCharacterOutsideCp936(bytes) && outside936_.count++ == 0)
       outside936_ = Outside936{1, record.line, i, shownValue(text)};
-    }
   };
   try {
     records_.fit(record, survey);

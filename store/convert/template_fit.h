@@ -40,12 +40,16 @@ class TemplateRecords {
   template <typename Put>
   void fit(const text::Record& record, Put&& put) {
     const std::size_t taken = takenValues(record);
+    std::string_view bytes;
     for (std::size_t i = 0; i < taken; ++i) {
       const text::FieldView& field = record.fields[i];
-      if (gb18030_ ? !fit_.fitGb18030(i, field.text, field.isNull(), bytes_)
-                   : !fit_.fit(i, field.text, field.isNull(), bytes_, problem_))
-        misfit(record, i);
-      put(i, std::string_view(bytes_), field.text);
+      if (gb18030_) {
+        if (!fit_.fitGb18030(i, field.text, field.isNull(), bytes_, bytes)) misfit(record, i);
+      } else {
+        if (!fit_.fit(i, field.text, field.isNull(), bytes_, problem_)) misfit(record, i);
+        bytes = bytes_;
+      }
+      put(i, bytes, field.text);
     }
   }
 
@@ -73,6 +77,7 @@ class TemplateSurvey final : public text::PartObserver {
 
   void observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) override;
   void takeGb18030AsIs() override { records_.takeGb18030AsIs(), gb18030_ = true; }
+  bool needsTypes() const override { return false; }
 
   // Lines and columns are counted in the part, from its first line as 1.
   struct Outside936 {

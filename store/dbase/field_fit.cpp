@@ -126,21 +126,24 @@ bool FieldFit::fit(std::size_t field, std::string_view utf8, bool isNull, std::s
   return true;
 }
 
-bool FieldFit::fitGb18030(std::size_t field, std::string_view gb, bool isNull, std::string& out) {
+bool FieldFit::fitGb18030(std::size_t field, std::string_view gb, bool isNull, std::string& scratch,
+                          std::string_view& out) {
   const FieldDescriptor& f = fields_[field];
   if (isNull) {
-    out.clear();
+    out = {};
     return true;
   }
   // No byte of a two- or four-byte GB18030 character is a space: the text
   // ends where its decoded form would.
   if (f.type == FieldType::Character) gb = characterText(gb);
   if (f.type == FieldType::Character || f.type == FieldType::Memo) {
-    out.assign(gb);
+    out = gb;
     return f.type == FieldType::Memo || gb.size() <= static_cast<std::size_t>(f.width);
   }
   std::string problem;
-  return isAscii(gb) && fit(field, gb, false, out, problem);
+  if (!isAscii(gb) || !fit(field, gb, false, scratch, problem)) return false;
+  out = scratch;
+  return true;
 }
 
 }  // namespace store::dbase

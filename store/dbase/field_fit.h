@@ -33,11 +33,12 @@ class FieldFit {
   // pads with spaces anyway.
   bool fit(std::size_t field, std::string_view utf8, bool isNull, std::string& out, std::string& problem);
   // The same for a value in GB18030 as it stands (a file read without
-  // decoding its texts), whose bytes a C or M field takes as they are. False
-  // at a value that does not fit, and at one that is not ASCII outside a C or
-  // M field: only its decoded text can be judged and named, so the caller
-  // reads it decoded and calls fit.
-  bool fitGb18030(std::size_t field, std::string_view gb, bool isNull, std::string& out);
+  // decoding its texts), whose bytes a C or M field takes as they are:
+  // `out` views gb there, and `scratch` elsewhere. False at a value that does
+  // not fit, and at one that is not ASCII outside a C or M field: only its
+  // decoded text can be judged and named, so the caller reads it decoded and
+  // calls fit.
+  bool fitGb18030(std::size_t field, std::string_view gb, bool isNull, std::string& scratch, std::string_view& out);
 
  private:
   // The C value that fills the field, trailing spaces left to its padding.

@@ -201,7 +201,7 @@ bool isOutsideCp936(const char* gb, std::size_t length) noexcept {
 }
 
 bool holdsCharacterOutsideCp936(std::string_view gb) noexcept {
-  for (std::size_t at = 0; at < gb.size();) {
+  for (std::size_t at = asciiPrefixOf(gb.data(), gb.size()); at < gb.size();) {
     const std::size_t length = gb18030CharacterLength(gb, at);
     if (isOutsideCp936(gb.data() + at, length)) return true;
     at += length;

@@ -83,6 +83,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
       if (part.observer) part.observer->takeGb18030AsIs();
     }
     DeclaredTypes& declared = *part.declared;
+    const bool guessTypes = !part.observer || part.observer->needsTypes();
     while (reader.next()) {
       const Record& record = reader.record();
       if (header && !part.headerSeen) {
@@ -91,11 +92,11 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
         part.headerSeen = true;
         continue;
       }
-      if (record.fields.size() > part.guesses.size()) {
+      if (guessTypes && record.fields.size() > part.guesses.size()) {
         part.guesses.resize(record.fields.size());
         shapes.resize(record.fields.size());
       }
-      ColumnGuess::observeEach(part.guesses.data(), record.fields, record.line, shapes.data(), asIs);
+      if (guessTypes) ColumnGuess::observeEach(part.guesses.data(), record.fields, record.line, shapes.data(), asIs);
       for (std::size_t i = 0; i < std::min(declared.size(), record.fields.size()); ++i)
         declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;

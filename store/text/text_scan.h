@@ -25,14 +25,20 @@ class File;
 namespace store::text {
 
 // More work on each data record of one part of the first pass, for a caller
-// that learns more than the types there. It must not throw: a finding that
-// fails is kept and reported by the caller once the whole pass is known good.
+// that learns more than the types there. A finding that fails is kept and
+// reported by the caller once the whole pass is known good; or, for a
+// failure that must stop the pass where it is met, thrown: it then counts as
+// a reader's error does, the first in file order, named with its true line.
 class PartObserver {
  public:
   virtual ~PartObserver() = default;
   // row counts the part's data records from 1; shapes[i] is what the type
   // guess found in field i, when that is not null.
   virtual void observe(const Record& record, std::int64_t row, const std::vector<ValueShape>& shapes) = 0;
+  // False for a caller that takes no types from the pass (a template gives
+  // the fields): the values' types are then not guessed, the scan's guesses
+  // and the shapes are empty.
+  virtual bool needsTypes() const { return true; }
   // The part was read to its end; what is only needed while reading may go.
   virtual void finish() {}
   // Before the first record: texts come in GB18030 as they stand
