@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "format_options.h"
 #include "layout_report.h"
 
 namespace store {
@@ -43,6 +44,7 @@ struct TemplateConversion {
   std::string targetName;    // base name of the .dbf and .dbt
   bool replaceExisting = false;
   bool writeNothing = false;  // check every value, count the records, write no file
+  FormatOptions options{};    // over the Schema.ini's keys, as on a connection
 };
 
 struct TemplateOutcome {
