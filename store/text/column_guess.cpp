@@ -271,12 +271,16 @@ std::string keptValue(std::string_view value, bool gb18030) {
       notNumberLine_ = line;
       notNumber_ = keptValue(value, gb18030);
     }
-    // Text seldom starts like a number: most values stop at the first test.
-    if (!value.empty() && startsLikeFormattedNumber(static_cast<unsigned char>(value[0])) &&
-        isFormattedNumber(value)) {
-      if (formatted_++ == 0) {
-        formattedLine_ = line;
-        formattedValue_ = keptValue(value, gb18030);
+    // One value that is neither ends the look: a text column costs one test.
+    if (formattedOnly_) {
+      if (!value.empty() && startsLikeFormattedNumber(static_cast<unsigned char>(value[0])) &&
+          isFormattedNumber(value)) {
+        if (formatted_++ == 0) {
+          formattedLine_ = line;
+          formattedValue_ = keptValue(value, gb18030);
+        }
+      } else {
+        formattedOnly_ = false;
       }
     }
   }
@@ -337,6 +341,7 @@ void ColumnGuess::merge(const ColumnGuess& other, std::int64_t lineOffset) {
     formattedValue_ = other.formattedValue_;
   }
   formatted_ += other.formatted_;
+  formattedOnly_ = formattedOnly_ && other.formattedOnly_;
   if (firstLine_ == 0 && other.firstLine_ != 0) {
     firstLine_ = other.firstLine_ + lineOffset;
     first_ = other.first_;
@@ -344,7 +349,7 @@ void ColumnGuess::merge(const ColumnGuess& other, std::int64_t lineOffset) {
 }
 
 std::string ColumnGuess::formattedNumber() const {
-  if (formatted_ == 0 || decide().kind != ColumnKind::Text || (numberLike_ + formatted_) * 2 <= values_) return {};
+  if (formatted_ == 0 || !formattedOnly_ || decide().kind != ColumnKind::Text) return {};
   return "第 " + std::to_string(formattedLine_) + " 行“" + formattedValue_ + "”";
 }
 

@@ -77,10 +77,10 @@ class ColumnGuess {
   bool mostlyDates() const noexcept { return dateLike_ * 2 > values_; }
   std::int64_t firstNotNumberLine() const noexcept { return notNumberLine_; }
   std::int64_t firstNotDateLine() const noexcept { return notDateLine_; }
-  // For a column kept text by numbers written with thousands separators,
-  // percent signs or currency marks ("12,255.92", "5%", "¥30"), which with
-  // the plain numbers are most of its values: the first such value and its
-  // line ("第 3 行“12,255.92”"); empty otherwise.
+  // For a column kept text only by numbers written with thousands
+  // separators, percent signs or currency marks ("12,255.92", "5%", "¥30"),
+  // every other value being a number: the first such value and its line
+  // ("第 3 行“12,255.92”"); empty otherwise.
   std::string formattedNumber() const;
   // The first value that is not empty once its spaces are cut, as a message
   // shows it; empty when there is none.
@@ -107,6 +107,7 @@ class ColumnGuess {
   std::string notNumber_;
   std::int64_t notDateLine_ = 0;    // the first value that is no date
   std::string notDate_;
+  bool formattedOnly_ = true;       // every value no number so far is such a number
   std::int64_t formatted_ = 0;      // numbers with separators, percent or currency marks
   std::int64_t formattedLine_ = 0;  // the first of them
   std::string formattedValue_;

@@ -25,7 +25,9 @@ constexpr std::array<OtherDelimiter, 3> kOtherDelimiters{{
 template <typename Visit>
 void eachFirstRecord(fs::File& file, const TextFormat& format, const Scan& scan, const std::string& path,
                      std::size_t maxFields, Visit&& visit) {
-  PartReader reader(file, format, scan.charset, path, maxFields);
+  constexpr std::size_t kBlockBytes = 64 << 10;  // a look at a few records needs no megabyte
+  PartReader reader(file, format, scan.charset, path, maxFields, {}, 1, kBlockBytes);
+  reader.shareGb18030Rows(scan.gb18030Rows);  // the pass's: filling them again would take megabytes
   if (format.header && !reader.next()) return;
   for (std::int64_t n = 0; n < kLookedAtRecords && reader.next(); ++n)
     if (!visit(reader.record())) return;

@@ -10,7 +10,7 @@
 namespace store::text {
 
 Utf8Break firstUtf8Break(fs::File& file) {
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
   constexpr std::size_t kShown = 4;
   std::vector<unsigned char> bytes(kBlock + kShown);
   Utf8Break found;

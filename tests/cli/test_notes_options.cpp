@@ -46,8 +46,11 @@ TEST_P(LikelyMistakes, AreNotedOnBothRoutesAndChangeNoByte) {
   for (const auto& route : kRoutes) {
     auto r = box.run(with(route, {"p.txt"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    if (c.note.empty()) EXPECT_EQ(r.err, "");
-    else EXPECT_NE(r.err.find("注意：“p.txt”：" + c.note), std::string::npos) << r.err;
+    if (c.note.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find("注意：“p.txt”：" + c.note), std::string::npos) << r.err;
+    }
     const std::string bytes = readFile(box.data("p.dbf"));
     std::filesystem::remove(box.data("p.dbf"));
     auto quiet = box.run(with(route, {"-q", "p.txt"}));
@@ -60,7 +63,9 @@ TEST_P(LikelyMistakes, AreNotedOnBothRoutesAndChangeNoByte) {
     std::filesystem::remove(box.data("p.dbf"));
     // And --describe tells the same.
     auto described = box.run(with(route, {"--describe", "p.txt"}));
-    if (!c.note.empty()) EXPECT_NE(described.err.find(c.note), std::string::npos) << described.err;
+    if (!c.note.empty()) {
+      EXPECT_NE(described.err.find(c.note), std::string::npos) << described.err;
+    }
   }
 }
 
@@ -82,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "第 2 列（F2）的数字带有千位分隔符、百分号或货币符号（第 1 行“¥30.00”）"},
         NoteCase{"SeveralColumnsNamedOnce", "\"1,000\",\"2,000\"\n\"3,000\",\"4,000\"\n", "第 1 列（F1）等 2 列的数字"},
         NoteCase{"CommasInTextAreNoNumbers", "1,\"张,三\"\n2,\"1,2,3\"\n", ""},
+        // A word among them keeps the column text whatever the separators do.
+        NoteCase{"SeparatorsBesideAWordAreNoMistake", "1,\"1,000\"\n2,无\n3,\"2,000\"\n", ""},
         NoteCase{"PlainFile", "1,张三,1500.50\n2,李四,980\n", ""}),
     [](const testing::TestParamInfo<NoteCase>& p) { return p.param.name; });
 
