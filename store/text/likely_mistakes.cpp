@@ -115,7 +115,8 @@ std::vector<std::string> likelyMistakes(fs::File& file, const TextFormat& format
       std::string note = oneColumnOfFields(file, format, scan, path, maxFields);
       if (!note.empty()) notes.push_back(std::move(note));
     }
-    if (guessed && !format.header && scan.records > 1) {
+    // Not when the Schema.ini (or --header) said whether there is a header.
+    if (guessed && !format.headerDeclared && scan.records > 1) {
       std::string note = namesAsFirstRecord(file, format, scan, path, maxFields);
       if (!note.empty()) notes.push_back(std::move(note));
     }

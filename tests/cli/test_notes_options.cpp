@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"PlainFile", "1,张三,1500.50\n2,李四,980\n", ""}),
     [](const testing::TestParamInfo<NoteCase>& p) { return p.param.name; });
 
+// A Schema.ini that says there is no header line is taken at its word.
+TEST(LikelyMistakes, NoHeaderNoteWhereTheSchemaIniSaysThereIsNone) {
+  CliSandbox box;
+  box.write("Schema.ini", "[p.txt]\nColNameHeader=False\n");
+  box.write("p.txt", "编号,金额\n1,10.50\n2,8\n");
+  auto r = box.run({"p.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 // The bank's file through both routes: without options one column of tabs
 // and a note saying what to write; with them, its three named fields.
 TEST(Options, BankPayrollWithAndWithoutTabAndHeader) {

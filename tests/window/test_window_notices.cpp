@@ -220,9 +220,14 @@ void WindowNotices::boxIsAsWideAsItsCaption() {
   QTimer::singleShot(0, [&] { ui::showNotice(f.form.get(), QStringLiteral("！"), QStringLiteral("导出提示")); });
   QTRY_VERIFY(script.finished());
   QCOMPARE(script.boxes.size(), 1u);
+  // A title bar draws its caption bolder and larger than the box's text,
+  // beside a window icon and three buttons about as wide as the bar is high.
   const SeenBox& box = script.boxes[0];
+  QFont title = box.font;
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.2);
   const int titleBar = f.form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  QVERIFY2(box.width >= QFontMetrics(box.font).horizontalAdvance(box.caption) + 2 * titleBar,
+  QVERIFY2(box.width >= QFontMetrics(title).horizontalAdvance(box.caption) + 3 * titleBar,
            qPrintable(QString::number(box.width)));
 }
 
