@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine.h"
+#include "format_options.h"
 #include "layout_report.h"
 
 namespace store {
@@ -18,6 +19,7 @@ struct ConversionRequest {
   std::string targetName;        // base name of the .dbf and .dbt
   bool replaceExisting = false;  // replace atomically instead of refusing
   bool writeNothing = false;     // decide everything, write no file (--describe)
+  FormatOptions options{};       // over the Schema.ini's keys, as on a connection
 };
 
 struct ConversionProgress {

@@ -15,6 +15,7 @@
 #include "layout_notes.h"
 #include "memo_file.h"
 #include "template_header.h"
+#include "text_util.h"
 #include "text_driver.h"
 #include "column_guess.h"
 
@@ -136,12 +137,16 @@ TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateCo
   const std::string path = fs::joinPath(request.folder, request.fileName);
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
   table.refuseAsOutput(dbfPath);
-  text::TextFormat format = text::formatFor(text::ImportRequest{{}, request.folder, request.fileName, false});
+  text::ImportRequest source{{}, request.folder, request.fileName, false};
+  source.options = request.options;
+  std::vector<std::string> overrode;
+  text::TextFormat format = text::formatFor(source, &overrode);
 
   if (!request.writeNothing)
     dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
   TemplateOutcome outcome;
   outcome.layout.fields = table.fields();
+  outcome.layout.notes = std::move(overrode);
   for (const text::DeclaredColumn& column : format.columns) {
     if (!column.type) continue;
     outcome.layout.notes.push_back("“" + format.schemaPath + "”为这个文件声明的列类型不使用：字段按模板“" +
@@ -159,9 +164,19 @@ TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateCo
   std::optional<FileError> misfit;
   FileError firstMisfit(path, {});
   FittingPass first(layout, format, path);
+  // Each field's first value that is not empty, so columns swapped against the template show.
+  std::vector<std::string> firsts(fields.size());
+  std::size_t unfilled = firsts.size();
   auto check = [&](const text::Record& record, std::int64_t bytesRead) {
     ++records;
     if (records % 16384 == 0) report(1, 0, bytesRead);
+    for (std::size_t i = 0; unfilled > 0 && i < std::min(record.fields.size(), firsts.size()); ++i) {
+      const std::string_view value = trimSpaces(record.fields[i].text);
+      if (firsts[i].empty() && !value.empty()) {
+        firsts[i] = shownValue(value);
+        --unfilled;
+      }
+    }
     if (misfit) return;
     auto survey = [&](std::size_t i, const std::string& bytes, std::string_view text) {
       const dbase::FieldDescriptor& f = fields[i];
@@ -173,12 +188,15 @@ TemplateOutcome convertLikeTemplate(const TableTemplate& table, const TemplateCo
     if (!first.record(record, request.writeNothing ? &firstMisfit : nullptr, survey)) misfit = firstMisfit;
   };
   auto restart = [&] {
+    firsts.assign(fields.size(), {});
+    unfilled = firsts.size();
     records = memoBlocks = 0;
     outside936 = {};
     misfit.reset();
   };
   format.charset = text::eachRecord(path, format, kMostValuesRead, check, restart);
   outcome.layout.records = records;
+  dbase::addFirstValues(outcome.layout, firsts);
   if (outside936.count > 0)
     outcome.layout.notes.push_back(dbase::outsideCp936Note(
         "第 " + std::to_string(outside936.line) + " 行第 " + std::to_string(outside936.column + 1) + " 列",

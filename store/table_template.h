@@ -11,6 +11,7 @@
 
 #include "engine.h"
 #include "file_system.h"
+#include "format_options.h"
 #include "layout_report.h"
 
 namespace store {
@@ -49,6 +50,7 @@ struct TemplateConversion {
   std::string targetName;    // base name of the .dbf and .dbt
   bool replaceExisting = false;
   bool writeNothing = false;  // check every value, count the records, write no file
+  FormatOptions options{};    // over the Schema.ini's keys, as on a connection
 };
 
 struct TemplateOutcome {

@@ -30,8 +30,8 @@ std::int64_t afterLineFeed(fs::File& file, std::int64_t from, int unit, bool big
 }  // namespace
 
 PartReader::PartReader(fs::File& file, const TextFormat& format, const Charset& charset, const std::string& path,
-                       std::size_t maxFields, ByteRange range, std::int64_t firstLine)
-    : decoder_(file, charset, range) {
+                       std::size_t maxFields, ByteRange range, std::int64_t firstLine, std::size_t blockBytes)
+    : decoder_(file, charset, range, blockBytes) {
   if (format.layout == TextFormat::Layout::FixedLength) {
     std::vector<int> widths;
     for (const DeclaredColumn& column : format.columns) widths.push_back(column.width);

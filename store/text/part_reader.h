@@ -19,9 +19,11 @@ namespace store::text {
 
 class PartReader final : public RecordSource {
  public:
-  // Reads `range` of the file, its first record beginning on firstLine.
+  // Reads `range` of the file, its first record beginning on firstLine, a
+  // block of blockBytes at a time.
   PartReader(fs::File& file, const TextFormat& format, const Charset& charset, const std::string& path,
-             std::size_t maxFields, ByteRange range = {}, std::int64_t firstLine = 1);
+             std::size_t maxFields, ByteRange range = {}, std::int64_t firstLine = 1,
+             std::size_t blockBytes = TextDecoder::kDefaultBlockBytes);
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
 

@@ -38,6 +38,12 @@ class NotOwnForm : public std::exception {
   const char* what() const noexcept override { return "not its own GB18030 form"; }
 };
 
+// What a decoding fault of GB18030 says, before the bytes it names.
+inline constexpr std::string_view kUndecodableGb18030 = "含有无法按 GB18030 解码的字节 ";
+
+// Bytes as a message names them: "0xB1 0xB1".
+std::string hexBytes(const char* bytes, std::size_t n);
+
 // "UTF-8", "GB18030", ... as the user reads it in a message.
 std::string charsetName(const Charset& charset);
 

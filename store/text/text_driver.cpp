@@ -10,13 +10,16 @@
 #include "error.h"
 #include "file_system.h"
 #include "fixed_width_reader.h"
+#include "format_override.h"
 #include "insert_groups.h"
+#include "likely_mistakes.h"
 #include "part_reader.h"
 #include "record_prefetch.h"
 #include "schema_ini.h"
 #include "sqlite.h"
 #include "text_decoder.h"
 #include "text_scan.h"
+#include "utf8_trial.h"
 
 namespace store::text {
 namespace {
@@ -113,10 +116,12 @@ bool isUsableCharacter(char c) { return c != '\r' && c != '\n' && c != '\0' && s
 
 }  // namespace
 
-TextFormat formatFor(const ImportRequest& request) {
+TextFormat formatFor(const ImportRequest& request, std::vector<std::string>* notes) {
   std::optional<TextFormat> schema = schemaFormatFor(request.folder, request.fileName);
   TextFormat format = schema ? *schema : TextFormat{};
   if (!schema || !schema->headerDeclared) format.header = request.header;
+  std::vector<std::string> overrode = applyOptions(format, request.options);
+  if (notes) notes->insert(notes->end(), overrode.begin(), overrode.end());
   return format;
 }
 
@@ -140,9 +145,11 @@ Charset eachRecord(const std::string& path, const TextFormat& format, std::size_
   try {
     read(charset);
   } catch (const NotUtf8&) {
-    restart();
     charset = Charset{Charset::Kind::Gb18030, {}};
-    read(charset);
+    afterUtf8Trial(file, path, [&] {
+      restart();
+      read(charset);
+    });
   }
   // Read whole on trial as UTF-8, it is UTF-8.
   if (charset.kind == Charset::Kind::Detect) charset.kind = Charset::Kind::Utf8;
@@ -150,12 +157,16 @@ Charset eachRecord(const std::string& path, const TextFormat& format, std::size_
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress,
-                        ImportNotes* notes, const ImportLearning& learning) {
-  return importFile(db, request, formatFor(request), progress, notes, learning);
+                        ImportFindings* findings, const ImportLearning& learning) {
+  std::vector<std::string> overrode;
+  const TextFormat format = formatFor(request, &overrode);
+  const std::int64_t rows = importFile(db, request, format, progress, findings, learning);
+  if (findings) findings->notes.insert(findings->notes.begin(), overrode.begin(), overrode.end());
+  return rows;
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, ImportNotes* notes,
+                        const ProgressCallback& progress, ImportFindings* findings,
                         const ImportLearning& learning) {
   const std::string path = fs::joinPath(request.folder, request.fileName);
   checkDialect(format, path);
@@ -167,10 +178,12 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
       file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, {},
       request.partBytes);
   const std::vector<ColumnPlan> plan = planColumns(scan);
-  if (notes) {
-    notes->reasons = typeReasons(scan, plan.size());
-    notes->givenNames.clear();
-    for (const ColumnPlan& column : plan) notes->givenNames.push_back(column.given);
+  if (findings) {
+    findings->reasons = typeReasons(scan, plan.size());
+    findings->firstValues = firstValues(scan, plan.size());
+    findings->notes = likelyMistakes(file, format, scan, plan, path, maxFields);
+    findings->givenNames.clear();
+    for (const ColumnPlan& column : plan) findings->givenNames.push_back(column.given);
   }
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);

@@ -12,6 +12,7 @@
 #include "gb18030_to_utf8.h"
 #include "text_util.h"
 #include "utf8.h"
+#include "utf8_trial.h"
 #include "worker_threads.h"
 
 namespace store::text {
@@ -271,8 +272,10 @@ Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path,
   try {
     return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes, gb18030AsIs);
   } catch (const NotUtf8&) {
-    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
-                    partBytes, gb18030AsIs);
+    return afterUtf8Trial(file, path, [&] {
+      return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
+                      partBytes, gb18030AsIs);
+    });
   }
 }
 
@@ -323,6 +326,12 @@ std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns) {
   for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i)
     if (!(i < scan.declared->size() && scan.declared->hasType(i))) reasons[i] = scan.guesses[i].whyText();
   return reasons;
+}
+
+std::vector<std::string> firstValues(const Scan& scan, std::size_t columns) {
+  std::vector<std::string> values(columns);
+  for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i) values[i] = scan.guesses[i].firstValue();
+  return values;
 }
 
 }  // namespace store::text

@@ -100,6 +100,9 @@ std::vector<ColumnPlan> planColumns(const Scan& scan);
 // the Schema.ini types.
 std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns);
 
+// Each planned column's first value that is not empty (ColumnGuess::firstValue).
+std::vector<std::string> firstValues(const Scan& scan, std::size_t columns);
+
 // Field i of a record as the working table gives it back: converted by the
 // Schema.ini's rules or by its column's type, then as SQLite's affinity for
 // the declared type keeps it (a DECIMAL column's 2.0 comes back as the

@@ -230,6 +230,7 @@ TextFormat interpret(const std::vector<Entry>& entries, std::int64_t sectionLine
       columns.emplace(n, std::make_pair(entry.line, schema::parseColumn(value, place)));
     } else if (key == "format") {
       applyFormat(format, value, place);
+      format.formatDeclared = true;
     } else if (key == "colnameheader") {
       if (!equalsIgnoreCase(value, "true") && !equalsIgnoreCase(value, "false"))
         fail(place, "ColNameHeader 须是 True 或 False", entry.value);
@@ -237,6 +238,7 @@ TextFormat interpret(const std::vector<Entry>& entries, std::int64_t sectionLine
       format.headerDeclared = true;
     } else if (key == "characterset") {
       format.charset = schema::parseCharacterSet(value, place);
+      format.charsetDeclared = true;
     } else if (key == "textdelimiter") {
       quoteLine = entry.line;
       if (equalsIgnoreCase(value, "none")) format.quote.reset();
