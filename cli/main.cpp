@@ -107,6 +107,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
 
 int main(int argc, char** argv) {
   cli::InterruptWatch interrupts;
+  store::fs::failWritesPastSizeLimit();
   cli::Options options;
   try {
     options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));

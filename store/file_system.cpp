@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,28 +15,12 @@
 #include <random>
 
 #include "error.h"
+#include "os_error.h"
 
 namespace store::fs {
 namespace {
 
-std::string reason(int err) {
-  switch (err) {
-    case ENOENT: return "文件或文件夹不存在";
-    case EEXIST: return "文件已存在";
-    case EACCES:
-    case EPERM: return "没有访问权限";
-    case ENOSPC: return "磁盘空间不足";
-    case EFBIG: return "文件超过了允许的大小";
-    case EDQUOT: return "磁盘配额已满";
-    case EROFS: return "文件系统只读";
-    case EISDIR: return "这是一个文件夹";
-    case ENOTDIR: return "路径中有一项不是文件夹";
-    case ENAMETOOLONG: return "文件名太长";
-    case EIO: return "输入输出错误";
-    case ENOLCK: return "文件系统不提供文件锁";
-    default: return std::strerror(err);
-  }
-}
+std::string reason(int err) { return errnoText(err); }
 
 [[noreturn]] void fail(const std::string& path, const std::string& action, int err) {
   throw FileError(path, action + "：" + reason(err));
@@ -85,6 +70,8 @@ std::string executablePath() {
   if (n <= 0) return {};
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
+
+void failWritesPastSizeLimit() noexcept { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool folderRefusesWriting(const std::string& folder) noexcept {
   // The effective rights decide whether a file can be made, as they do for open().
@@ -341,8 +328,8 @@ HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
   TemporaryFile made(folderPart(path), namePart(path));
   if (int err = tryLock(made.file().fd_, F_WRLCK, lockByte); err != 0) {
     if (noLocksHere(err))
-      throw FileError(path, "无法创建：这个文件夹所在的文件系统不支持文件锁（" + reason(err) +
-                                "），无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
+      throw FileError(path, "无法创建：" + reason(err) +
+                                "，这个文件夹所在的文件系统不支持文件锁，无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
     fail(path, "无法创建", err);
   }
   File file = made.placeNoReplace(path, false);  // the working database is scratch

@@ -177,7 +177,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
             if (fits) put(writer, row, column, value);
             break;
         }
-      } catch (const FileError&) {
+      } catch (const MisfitError&) {
         fits = false;
       }
       if (!fits) text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);
