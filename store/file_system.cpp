@@ -123,14 +123,19 @@ std::string userStateFolder(std::string_view program) {
 }
 
 File File::openForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a named pipe would wait for a writer before the
+  // check below could refuse it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) fail(path, "无法打开", errno);
+  File file(fd, path);
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fail(path, "无法打开", EISDIR);
-  }
-  return File(fd, path);
+  if (::fstat(fd, &st) != 0) fail(path, "无法读取文件信息", errno);
+  if (S_ISDIR(st.st_mode)) fail(path, "无法打开", EISDIR);
+  // A pipe, a device or a socket has no end to wait for, or never ends
+  // (/dev/zero), and cannot be read twice as a conversion reads its source.
+  if (!S_ISREG(st.st_mode)) throw FileError(path, "无法读取：不是普通文件（而是管道、设备或套接字）");
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }

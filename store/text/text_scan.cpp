@@ -77,6 +77,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
   try {
     PartReader reader(pass.file, pass.format, pass.charset, pass.path, pass.maxFields, range, firstLine);
     reader.shareGb18030Rows(pass.gb18030Rows);
+    if (stop) reader.stopWhen([stop] { return stop->requested(); });
     if (asIs) {
       reader.handOutGb18030AsIs();
       if (part.observer) part.observer->takeGb18030AsIs();
