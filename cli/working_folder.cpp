@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "error.h"
 #include "file_system.h"
+#include "os_error.h"
 
 namespace cli {
 
@@ -19,7 +19,7 @@ WorkingFolder::WorkingFolder(const std::string& parent) {
   name.push_back('\0');
   // mkdtemp picks a free name and makes the folder 0700 in one step.
   if (!::mkdtemp(name.data()))
-    throw store::FileError(parent, std::string("无法建立工作数据库的临时文件夹：") + std::strerror(errno));
+    throw store::FileError(parent, "无法建立工作数据库的临时文件夹：" + store::errnoText(errno));
   folder_ = std::string(name.data()) + store::fs::kSeparator;
 }
 

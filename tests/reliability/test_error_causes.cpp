@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "child.h"
 #include "cli_run.h"
 #include "os_error.h"
 #include "temp_dir.h"
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, FileSizeLimit, testing::ValuesIn(kRoutes), rout
 
 // Too few file descriptors: the system's refusal in Chinese, on both routes.
 TEST(SystemErrors, TooManyOpenFilesIsToldInChinese) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   for (const char* route : {"-q", "--via-working-database"}) {
     SCOPED_TRACE(route);
     CliSandbox box;
