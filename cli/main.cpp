@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "interrupt_watch.h"
+#include "os_error.h"
 #include "options.h"
 #include "progress_line.h"
 
@@ -95,7 +98,10 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
       throw;
     } catch (const std::exception& e) {
       progress.finish();
-      std::cerr << "转换“" << file << "”失败：" << e.what() << std::endl;
+      // bad_alloc's what() is the library's English.
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+      std::cerr << "转换“" << file << "”失败："
+                << (memory ? store::faultText(store::OsFault::OutOfMemory) : std::string_view(e.what())) << std::endl;
       status = kSomeFailed;
     }
   }

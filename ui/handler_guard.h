@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <exception>
+#include <new>
 #include <utility>
 
+#include "os_error.h"
 #include "ui/message_boxes.h"
 
 namespace ui {
@@ -18,6 +20,8 @@ void runHandler(QWidget* owner, const QString& executablePath, Handler&& handler
   try {
     std::forward<Handler>(handler)();
     return;
+  } catch (const std::bad_alloc&) {  // its what() is the library's English
+    message = QString::fromUtf8(store::faultText(store::OsFault::OutOfMemory));
   } catch (const std::exception& e) {
     message = QString::fromStdString(e.what());
   } catch (...) {

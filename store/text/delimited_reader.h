@@ -16,12 +16,12 @@ namespace store::text {
 
 class TextDecoder;
 
-// The most text one record may hold, its memos included: far beyond any
-// value of a table a clerk keeps (a spreadsheet's cell holds 32 767
-// characters), and small enough that reading and writing the largest
-// record stays within a few hundred MB. A longer record is refused, never
-// read whole into memory.
-inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
+// The most text one record may hold, its memos included: 500 times what a
+// spreadsheet's cell holds (32 767 characters), far beyond any value of a
+// table a clerk keeps, and small enough that eight parts read at once, each
+// inside a record this long, stay within a few hundred MB. A longer record
+// is refused, never read whole into memory.
+inline constexpr std::size_t kMostRecordBytes = std::size_t{16} << 20;
 
 struct Dialect {
   char delimiter = ',';

@@ -91,13 +91,21 @@ const HostileCase kCases[] = {
     {"BinaryFile", "blob.txt", bytes(binary(1 << 20)), Expect::Refused, 0, 64},
     {"OnlyDelimiters", "commas.txt", bytes(",,,,\n,,\n\n,,,,,,,\n"), Expect::Converts, 3, 64,
      Rows(3, std::vector<std::string>(8))},
-    // The longest record the reader takes (kMostRecordBytes), and one piece more.
+    // The longest record the reader takes (kMostRecordBytes), one piece more,
+    // and many of the longest, read in parts side by side.
     {"SingleFieldOfTheLongestRecord", "big.txt",
-     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 64 * kMiB / 16, "\n"); },
-     Expect::Converts, 1, 512},
+     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 16 * kMiB / 16, "\n"); },
+     Expect::Converts, 1, 128},
     {"SingleFieldLongerThanARecordMayBe", "over.txt",
-     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 64 * kMiB / 16 + 1, "\n"); },
-     Expect::Refused, 0, 256},
+     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 16 * kMiB / 16 + 1, "\n"); },
+     Expect::Refused, 0, 128},
+    {"EightRecordsOfTheLongestLength", "long.txt",
+     [](const std::string& p) {
+       std::ofstream out(p, std::ios::binary);
+       const std::string record = "1," + std::string(16 * kMiB - 2, 'x') + "\n";
+       for (int i = 0; i < 8; ++i) out << record;
+     },
+     Expect::Converts, 8, 512},
     {"LineOfTenMillionCommas", "wide.txt", [](const std::string& p) { writeRepeated(p, "1", ",", 10'000'000, "\n"); },
      Expect::Refused, 0, 64},
     {"HundredThousandColumns", "columns.txt",
