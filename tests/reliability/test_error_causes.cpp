@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "child.h"
 #include "cli_run.h"
+#include "dbf_template.h"
 #include "os_error.h"
 #include "temp_dir.h"
 
@@ -70,18 +72,33 @@ class SmallDisk {
 
 struct RouteCase {
   const char* name;
-  const char* route;  // the converter's option choosing it
-  bool memo;          // the table has a memo file
+  std::vector<std::string> route;  // the converter's options choosing it
+  bool memo;                       // the table has a memo file
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 const RouteCase kRoutes[] = {
-    {"DirectWithMemo", "-q", true},
-    {"DirectWithoutMemo", "-q", false},
-    {"WorkingDatabaseWithMemo", "--via-working-database", true},
-    {"WorkingDatabaseWithoutMemo", "--via-working-database", false},
+    {"DirectWithMemo", {"-q"}, true},
+    {"DirectWithoutMemo", {"-q"}, false},
+    {"WorkingDatabaseWithMemo", {"--via-working-database"}, true},
+    {"WorkingDatabaseWithoutMemo", {"--via-working-database"}, false},
+    {"LikeATemplateWithMemo", {"--like", "tpl.dbf"}, true},
 };
+
+bool viaWorkingDatabase(const RouteCase& c) { return c.route.front() == "--via-working-database"; }
+
+// The source, and the template its route takes.
+void writeSource(CliSandbox& box, const RouteCase& c) {
+  box.write("T.txt", c.memo ? withMemos() : withoutMemos());
+  box.write("tpl.dbf", templateBytes({{"A", 'N', 5}, {"B", 'M', 10}}, 0x8B));
+}
+
+std::vector<std::string> arguments(const RouteCase& c, std::vector<std::string> more) {
+  std::vector<std::string> args = c.route;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
 
 std::string routeCaseName(const testing::TestParamInfo<RouteCase>& p) { return p.param.name; }
 
@@ -108,8 +125,8 @@ TEST_P(FullDisk, NamesTheFileAndTheFullDiskAndLeavesNothing) {
   const std::string out = scratch.file("stick");
   SmallDisk disk(out);
   if (!disk.mounted()) GTEST_SKIP() << "this process may not mount a tmpfs";
-  box.write("T.txt", c.memo ? withMemos() : withoutMemos());
-  CliResult r = box.run({c.route, "-o", out, "T.txt"});
+  writeSource(box, c);
+  CliResult r = box.run(arguments(c, {"-o", out, "T.txt"}));
   expectNamedCause(r, out + "/T." + (c.memo ? "dbt" : "dbf"), "磁盘空间不足（ENOSPC）");
   EXPECT_TRUE(namesIn(out).empty()) << "left on the disk: " << *namesIn(out).begin();
 }
@@ -118,17 +135,17 @@ TEST_P(FullDisk, NamesTheFileAndTheFullDiskAndLeavesNothing) {
 TEST_P(FileSizeLimit, NamesTheFileAndTheLimitAndLeavesNothing) {
   const RouteCase& c = GetParam();
   CliSandbox box;
-  box.write("T.txt", c.memo ? withMemos() : withoutMemos());
-  CliResult r = box.finish(box.start({c.route, "T.txt"}, [] {
+  writeSource(box, c);
+  CliResult r = box.finish(box.start(arguments(c, {"T.txt"}), [] {
     const rlimit limit{static_cast<rlim_t>(kSmallDisk), static_cast<rlim_t>(kSmallDisk)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
   }));
   // The working database in TMPDIR meets the limit first on its route, and
   // SQLite does not keep the error of a write cut short.
-  const bool direct = std::string(c.route) == "-q";
+  const bool direct = !viaWorkingDatabase(c);
   expectNamedCause(r, direct ? box.data(c.memo ? "T.dbt" : "T.dbf") : "zb.mdb",
                    direct ? "文件超过了允许的大小（EFBIG）" : "文件超过了允许的大小");
-  EXPECT_EQ(namesIn(box.data()), std::set<std::string>{"T.txt"});
+  EXPECT_EQ(namesIn(box.data()), (std::set<std::string>{"T.txt", "tpl.dbf"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, FullDisk, testing::ValuesIn(kRoutes), routeCaseName);
