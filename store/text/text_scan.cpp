@@ -147,10 +147,10 @@ bool wholeFileIsUtf8(fs::File& file, std::int64_t limit = -1, const std::functio
   const auto block = static_cast<std::size_t>(limit < 0 ? kBlock : std::min(kBlock, limit));  // no more than it reads
   std::vector<unsigned char> bytes(block + 4);
   std::size_t kept = 0;
-  std::int64_t at = 0;
+  std::int64_t at = 0, blocks = 0;
   for (;;) {
     const auto want = static_cast<std::size_t>(limit < 0 ? kBlock : std::min(kBlock, limit - at));
-    if (between && at % (16 * kBlock) == 0) between();
+    if (between && ++blocks % 16 == 0) between();
     const std::size_t n = want == 0 ? 0 : file.readAt(bytes.data() + kept, want, at);
     at += static_cast<std::int64_t>(n);
     const std::size_t size = kept + n;
