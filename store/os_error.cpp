@@ -43,7 +43,9 @@ OsFault errnoFault(int err) noexcept {
     case EMFILE: return OsFault::TooManyOpenFiles;
     case ENFILE: return OsFault::TooManyOpenFilesInSystem;
     case ENOSPC: return OsFault::DiskFull;
+#ifdef EDQUOT
     case EDQUOT: return OsFault::QuotaFull;
+#endif
     case EFBIG:
     case EOVERFLOW: return OsFault::FileTooLarge;
     case EACCES:
@@ -67,7 +69,9 @@ OsFault errnoFault(int err) noexcept {
     case ENOTEMPTY: return OsFault::FolderNotEmpty;
     case ENXIO:
     case ENODEV: return OsFault::NoDevice;
+#ifdef ESTALE
     case ESTALE: return OsFault::StaleFile;
+#endif
     case EAGAIN: return OsFault::TryAgain;
     case EINTR: return OsFault::Interrupted;
     default: return OsFault::Unknown;
@@ -75,7 +79,11 @@ OsFault errnoFault(int err) noexcept {
 }
 
 std::string errnoText(int err) {
-  const char* name = ::strerrorname_np(err);  // glibc's; null for a number it does not know
+#ifdef __GLIBC__
+  const char* name = ::strerrorname_np(err);  // null for a number it does not know
+#else
+  const char* name = nullptr;
+#endif
   std::string text(faultText(errnoFault(err)));
   text += "（";
   text += name ? name : "错误号 " + std::to_string(err);
