@@ -333,8 +333,8 @@ HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
   TemporaryFile made(folderPart(path), namePart(path));
   if (int err = tryLock(made.file().fd_, F_WRLCK, lockByte); err != 0) {
     if (noLocksHere(err))
-      throw FileError(path, "无法创建：" + reason(err) +
-                                "，这个文件夹所在的文件系统不支持文件锁，无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
+      throw FileError(path, "无法创建：这个文件夹所在的文件系统不支持文件锁（" + errnoName(err) +
+                                "），无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
     fail(path, "无法创建", err);
   }
   File file = made.placeNoReplace(path, false);  // the working database is scratch

@@ -78,17 +78,13 @@ OsFault errnoFault(int err) noexcept {
   }
 }
 
-std::string errnoText(int err) {
+std::string errnoName(int err) {
 #ifdef __GLIBC__
-  const char* name = ::strerrorname_np(err);  // null for a number it does not know
-#else
-  const char* name = nullptr;
+  if (const char* name = ::strerrorname_np(err)) return name;  // null for a number it does not know
 #endif
-  std::string text(faultText(errnoFault(err)));
-  text += "（";
-  text += name ? name : "错误号 " + std::to_string(err);
-  text += "）";
-  return text;
+  return "错误号 " + std::to_string(err);
 }
+
+std::string errnoText(int err) { return std::string(faultText(errnoFault(err))) + "（" + errnoName(err) + "）"; }
 
 }  // namespace store

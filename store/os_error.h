@@ -25,6 +25,10 @@ std::string_view faultText(OsFault fault) noexcept;
 // A POSIX errno as its cause.
 OsFault errnoFault(int err) noexcept;
 
+// The system's own name of a POSIX errno ("ENOSPC"), or its number where
+// the system gives none.
+std::string errnoName(int err);
+
 // A POSIX errno as a message shows it: "磁盘空间不足（ENOSPC）"; an errno the
 // table does not know as "操作系统错误（E...）", never in the system's English.
 std::string errnoText(int err);
