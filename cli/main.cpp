@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <new>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -98,10 +96,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
       throw;
     } catch (const std::exception& e) {
       progress.finish();
-      // bad_alloc's what() is the library's English.
-      const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
-      std::cerr << "转换“" << file << "”失败："
-                << (memory ? store::faultText(store::OsFault::OutOfMemory) : std::string_view(e.what())) << std::endl;
+      std::cerr << "转换“" << file << "”失败：" << store::userMessage(e) << std::endl;
       status = kSomeFailed;
     }
   }

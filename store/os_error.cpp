@@ -2,6 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "error.h"
 
 namespace store {
 
@@ -83,6 +88,20 @@ std::string errnoName(int err) {
   if (const char* name = ::strerrorname_np(err)) return name;  // null for a number it does not know
 #endif
   return "错误号 " + std::to_string(err);
+}
+
+std::string userMessage(const std::exception& e) {
+  if (dynamic_cast<const Error*>(&e)) return e.what();
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return std::string(faultText(OsFault::OutOfMemory));
+  const auto* failure = dynamic_cast<const std::system_error*>(&e);
+  if (!failure) return e.what();
+  // The errno a system's own code stands for, where the library knows one.
+  const std::error_condition condition = failure->code().default_error_condition();
+  if (condition.category() != std::generic_category()) return e.what();
+  const std::string cause = errnoText(condition.value());
+  const auto* onFile = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
+  if (!onFile || onFile->path1().empty()) return cause;
+  return "文件“" + onFile->path1().string() + "”：" + cause;
 }
 
 std::string errnoText(int err) { return std::string(faultText(errnoFault(err))) + "（" + errnoName(err) + "）"; }

@@ -4,6 +4,7 @@
 // brackets ("打开的文件过多（EMFILE）"), so a user reads the cause and a
 // helper still finds the exact error.
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ OsFault errnoFault(int err) noexcept;
 // The system's own name of a POSIX errno ("ENOSPC"), or its number where
 // the system gives none.
 std::string errnoName(int err);
+
+// What an exception says to the user: an engine error's own message, and a
+// failure of memory or of the system that the standard library reports in
+// its English (bad_alloc, system_error, filesystem_error) as its cause in
+// Chinese.
+std::string userMessage(const std::exception& e);
 
 // A POSIX errno as a message shows it: "磁盘空间不足（ENOSPC）"; an errno the
 // table does not know as "操作系统错误（E...）", never in the system's English.

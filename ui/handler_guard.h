@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <exception>
-#include <new>
 #include <utility>
 
 #include "os_error.h"
@@ -20,10 +19,8 @@ void runHandler(QWidget* owner, const QString& executablePath, Handler&& handler
   try {
     std::forward<Handler>(handler)();
     return;
-  } catch (const std::bad_alloc&) {  // its what() is the library's English
-    message = QString::fromUtf8(store::faultText(store::OsFault::OutOfMemory));
   } catch (const std::exception& e) {
-    message = QString::fromStdString(e.what());
+    message = QString::fromStdString(store::userMessage(e));
   } catch (...) {
     message = QStringLiteral("发生未知错误");
   }

@@ -11,13 +11,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "child.h"
 #include "cli_run.h"
 #include "dbf_template.h"
+#include "error.h"
 #include "os_error.h"
 #include "temp_dir.h"
 
@@ -185,6 +189,21 @@ TEST(SystemErrors, EveryErrnoIsAChineseCauseWithItsName) {
   EXPECT_EQ(store::errnoText(ENOSPC), "磁盘空间不足（ENOSPC）");
   EXPECT_EQ(store::errnoText(EFBIG), "文件超过了允许的大小（EFBIG）");
   EXPECT_EQ(store::errnoText(EMFILE), "打开的文件过多（EMFILE）");
+}
+
+// The standard library's failures reach the user as their causes in Chinese;
+// the engine's own errors and any other text as they are.
+TEST(SystemErrors, TheLibrarysEnglishBecomesTheCause) {
+  const std::string path = "/data/工资.txt";
+  EXPECT_EQ(store::userMessage(store::FileError(path, "无法打开")), "文件“/data/工资.txt”：无法打开");
+  EXPECT_EQ(store::userMessage(std::bad_alloc()), "内存不足");
+  EXPECT_EQ(store::userMessage(std::system_error(EAGAIN, std::generic_category(), "thread")),
+            "资源暂时不可用（EAGAIN）");
+  EXPECT_EQ(store::userMessage(std::system_error(EMFILE, std::system_category())), "打开的文件过多（EMFILE）");
+  EXPECT_EQ(store::userMessage(std::filesystem::filesystem_error(
+                "status", path, std::make_error_code(std::errc::no_such_file_or_directory))),
+            "文件“/data/工资.txt”：文件或文件夹不存在（ENOENT）");
+  EXPECT_EQ(store::userMessage(std::runtime_error("其他")), "其他");
 }
 
 namespace {
