@@ -12,6 +12,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "interrupt_watch.h"
+#include "os_error.h"
 #include "options.h"
 #include "progress_line.h"
 
@@ -100,7 +101,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
       throw;
     } catch (const std::exception& e) {
       progress.finish();
-      std::cerr << "转换“" << file << "”失败：" << e.what() << std::endl;
+      std::cerr << "转换“" << file << "”失败：" << store::userMessage(e) << std::endl;
       status = kSomeFailed;
       ++failed;
     }
@@ -116,6 +117,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
 
 int main(int argc, char** argv) {
   cli::InterruptWatch interrupts;
+  store::fs::failWritesPastSizeLimit();
   cli::Options options;
   try {
     options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -134,6 +134,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
   const text::FilePart& part = c.d.scan.parts[k];
   text::PartReader reader(c.source, c.format, c.d.scan.charset, c.path, c.maxFields, part.bytes, part.firstLine);
   reader.shareGb18030Rows(c.d.scan.gb18030Rows);
+  reader.stopWhen([&stop] { return stop.requested(); });
   if (asIs) reader.handOutGb18030AsIs();
   if (part.header) reader.next();
   dbase::PartWriter out(c.fields, dbf, dbt, part.firstRow, firstBlock, endBlock, c.path);
@@ -182,7 +183,7 @@ void writePart(const BodyContext& c, std::size_t k, fs::File& dbf, fs::File* dbt
             if (fits) put(writer, row, column, value);
             break;
         }
-      } catch (const FileError&) {
+      } catch (const MisfitError&) {
         fits = false;
       }
       if (!fits) text::changedWhileRead(c.path, record.line, static_cast<std::int64_t>(i + 1), field.text);

@@ -10,6 +10,7 @@
 #include "icu_converter.h"
 #include "text_util.h"
 #include "utf8.h"
+#include "worker_threads.h"
 
 namespace store::text {
 namespace {
@@ -241,6 +242,7 @@ std::span<const std::size_t> TextDecoder::singleByteEuros() const noexcept {
 }
 
 std::string_view TextDecoder::next() {
+  if (stopRequested_ && stopRequested_()) throw Stopped();
   if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
   if (!started_) start();
   if (asIs_) {

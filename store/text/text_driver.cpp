@@ -173,6 +173,9 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   fs::File file = fs::File::openForReading(path);
   const ProgressReporter reporter(progress, file.size());
   const auto maxFields = static_cast<std::size_t>(db.maxColumns());
+  if (format.columns.size() > maxFields)
+    throw FileError(format.schemaPath, "为“" + request.fileName + "”声明了 " + std::to_string(format.columns.size()) +
+                                           " 列，超过了工作表最多 " + std::to_string(maxFields) + " 列");
 
   const Scan scan = scanFile(
       file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, {},
