@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStringList>
+
+#include <vector>
 
 #include "error.h"
 #include "file_system.h"
@@ -25,6 +28,14 @@ namespace {
 std::string trimmedText(const QLineEdit* edit) { return store::trimmed(edit->text().toStdString()); }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Notes as the second paragraph of a notice: one a line.
+QString paragraph(const std::vector<std::string>& notes) {
+  QStringList lines;
+  for (const std::string& note : notes)
+    if (!note.empty()) lines << qs(note);
+  return lines.join(u'\n');
+}
 
 }  // namespace
 
@@ -156,7 +167,16 @@ void TForm1::FormClose(QObject* /*Sender*/, QCloseEvent* /*Action*/) {
 
 void TForm1::btn3Click(QObject* /*Sender*/) {
   store::Catalog catalog;
-  workingDatabase_.emplace(catalog.create(store::creationString(trimmedText(edt3))));
+  // One import a window: the working database of an earlier press stays
+  // until the window closes. One that exists otherwise is another window's.
+  const std::string database = store::workingDatabasePath(trimmedText(edt3));
+  if (workingDatabase_) throw store::Error(store::madeByThisWindow(database));
+  try {
+    workingDatabase_.emplace(catalog.create(store::creationString(trimmedText(edt3))));
+  } catch (const store::FileError&) {
+    if (store::fs::fileExists(database)) throw store::Error(store::heldByAnotherWindow(database));
+    throw;
+  }
   if (!dlgOpen1->execute()) return;
   try {
     const std::string chosen = dlgOpen1->fileName().toStdString();
@@ -164,8 +184,7 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     edt2->setText(qs(store::tableNameOf(store::fs::namePart(chosen))));
     const std::string T = trimmedText(edt2);
     const std::string D = trimmedText(edt1);
-    if (!store::isAcceptableTableName(T) || !store::isAcceptableFolder(D))
-      throw store::Error("表名或文件夹不可接受");
+    store::requireAcceptableNames(chosen, T, D);
     con2->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
     con2->setHeldDatabase(*workingDatabase_);
     // The statement names the chosen file itself, not T + ".txt": otherwise
@@ -185,7 +204,12 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     lbl3->setCaption(QStringLiteral("共导入:    ") + QString::number(qry1->recordCount()) +
                      QStringLiteral("   条数据"));
     // A close asked for during the import is carried out now, without the notice.
-    if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("数据导入成功  ！"), QStringLiteral("导入提示"));
+    if (!busy_->closePending())
+      ui::showNotice(this, QStringLiteral("数据导入成功  ！"), QStringLiteral("导入提示"),
+                     paragraph(con2->lastImportNotes()));
+  } catch (const std::exception& e) {
+    if (!busy_->closePending())
+      ui::showNotice(this, QStringLiteral("数据导入失败  ！"), QStringLiteral("导入提示"), qs(e.what()));
   } catch (...) {
     if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("数据导入失败  ！"), QStringLiteral("导入提示"));
   }
@@ -202,7 +226,10 @@ void TForm1::btn1Click(QObject* /*Sender*/) {
   con1->close();
   btn3->setEnabled(false);
   btn1->setEnabled(false);
-  if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("导出成功  ！"), QStringLiteral("导出提示"));
+  std::vector<std::string> notes = con1->lastLayout().notes;
+  notes.push_back(store::memoFileNote(con1->lastExport()));
+  if (!busy_->closePending())
+    ui::showNotice(this, QStringLiteral("导出成功  ！"), QStringLiteral("导出提示"), paragraph(notes));
   lbl3->setCaption(QStringLiteral("成功导出:    ") + QString::number(qry1->recordCount()) +
                    QStringLiteral("   条数据"));
 }

@@ -7,10 +7,12 @@
 #include <QTranslator>
 
 #include "Unit1.h"
+#include "file_system.h"
 
 TForm1* Form1 = nullptr;
 
 int main(int argc, char** argv) {
+  store::fs::failWritesPastSizeLimit();
   // The program takes no command line: Qt is handed only the program's name,
   // so none of its own options (-reverse, -platform, -style ...) change the window.
   char fallbackName[] = "txt2dbf";

@@ -12,6 +12,9 @@
 namespace cli {
 namespace {
 
+// What the engine says of an output file that is already there.
+constexpr const char* kTargetExists = "文件已存在，未做任何更改";
+
 std::string absolutePath(const std::string& path) {
   return std::filesystem::path(path).is_absolute() ? path : std::filesystem::absolute(path).string();
 }
@@ -56,10 +59,7 @@ Converter::Target Converter::targetOf(const std::string& file) const {
   t.folder = store::fs::folderPart(source);
   t.name = store::fs::namePart(source);
   t.table = store::tableNameOf(t.name);
-  if (!store::isAcceptableTableName(t.table))
-    throw store::FileError(file, "表名“" + t.table + "”不可用：文件名去掉“.txt”后不能为空，且只能由字母、数字和下划线组成");
-  if (!store::isAcceptableFolder(t.folder))
-    throw store::FileError(file, "所在文件夹含有撇号、分号或右方括号（' ; ]），无法转换");
+  store::requireAcceptableNames(file, t.table, t.folder);
   t.out = outputFolder_ ? *outputFolder_ : t.folder;
   t.dbf = t.out + t.table + ".dbf";
   t.key = sameFileKey(t.dbf);
@@ -81,6 +81,7 @@ Converter::Routed Converter::throughWorkingDatabase(const Target& t, const std::
   connection.setHeldDatabase(working.database());
   connection.setReplaceExisting(replaceExisting_);
   connection.setWriteNothing(writeNothing);
+  connection.setFormatOptions(formatOptions_);
 
   auto importing = reporter(Stage::Import, file);
   importing({});
@@ -109,7 +110,8 @@ Converter::Routed Converter::directly(const Target& t, const std::string& file, 
                                        writing(p);
                                      }};
   store::ConversionResult done = store::convertTextFile(
-      store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing}, progress);
+      store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing, formatOptions_},
+      progress);
   return Routed{std::move(done.layout), std::move(done.files), {}};
 }
 
@@ -118,7 +120,8 @@ Converter::Routed Converter::likeTemplate(const Target& t, const std::string& fi
   auto progress = reporter(writeNothing ? Stage::Import : Stage::Export, writeNothing ? file : t.dbf);
   progress({});
   store::ConversionResult done = store::convertLikeTemplate(
-      *template_, store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing},
+      *template_,
+      store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing, formatOptions_},
       progress);
   return Routed{std::move(done.layout), std::move(done.files), std::move(done.misfit)};
 }
@@ -145,7 +148,15 @@ Converted Converter::convert(const std::string& file) {
   const Target t = targetOf(file);
   if (written_.count(t.key))
     throw store::FileError(file, "输出文件“" + t.dbf + "”已由本次命令中的另一个文件写出，不再覆盖");
-  Routed done = route(t, file, false);
+  Routed done = [&] {
+    try {
+      return route(t, file, false);
+    } catch (const store::FileError& e) {
+      // The engine's words for a target that exists, and the option that replaces it.
+      if (replaceExisting_ || e.problem() != kTargetExists) throw;
+      throw store::FileError(e.file(), e.problem() + "（加 --force 可替换）", e.line(), e.column(), e.value());
+    }
+  }();
   written_.insert(t.key);
   return Converted{t.dbf, done.files.memo, done.layout.records, std::move(done.layout.notes)};
 }

@@ -12,6 +12,7 @@
 
 #include "conversion.h"
 #include "engine.h"
+#include "format_options.h"
 #include "layout_report.h"
 
 namespace cli {
@@ -43,6 +44,9 @@ class Converter {
   void setListener(Listener listener) { listener_ = std::move(listener); }
   // Import into a working database and export from it, as the window does.
   void setViaWorkingDatabase(bool via) noexcept { viaWorkingDatabase_ = via; }
+
+  // How every file is read, over its Schema.ini (--tab, --delimiter, --header, --charset).
+  void setFormatOptions(store::FormatOptions options) { formatOptions_ = std::move(options); }
 
   // From now on every file takes this table's layout (--like).
   void setTemplate(store::TableTemplate table) { template_ = std::move(table); }
@@ -81,6 +85,7 @@ class Converter {
   std::set<std::string> written_;            // targets this run wrote, so none is replaced twice
   Listener listener_;
   bool viaWorkingDatabase_ = false;
+  store::FormatOptions formatOptions_;
 };
 
 // The folder part of a path made absolute, ending with a separator.

@@ -12,6 +12,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "interrupt_watch.h"
+#include "os_error.h"
 #include "options.h"
 #include "progress_line.h"
 
@@ -40,18 +41,19 @@ std::string oneLine(const std::string& text) {
 }
 
 // One line naming the file and its record count, then name, type, width,
-// decimals and note of each field, separated by tabs.
+// decimals, note and first value that is not empty of each field, separated by tabs.
 void printDescription(const std::string& file, const cli::Described& d) {
   std::cout << file << "\t" << d.layout.records << " 条记录\n";
   for (const store::FieldLine& f : d.layout.fields)
     std::cout << oneLine(f.name) << '\t' << f.type << '\t' << f.width << '\t' << f.decimals << '\t' << oneLine(f.note)
-              << '\n';
+              << '\t' << oneLine(f.firstValue) << '\n';
   std::cout << std::flush;
 }
 
 int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   cli::Converter converter(options.outputFolder, options.force, store::fs::temporaryFolder());
   converter.setViaWorkingDatabase(options.viaWorkingDatabase);
+  converter.setFormatOptions(options.format);
   // A template that cannot be used stops the run before any file is read.
   if (options.like) {
     converter.setTemplate(store::TableTemplate::read(*options.like));
@@ -65,6 +67,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   });
 
   int status = kAllConverted;
+  std::size_t failed = 0;
   for (const std::string& file : options.files) {
     interrupts.check();
     try {
@@ -98,10 +101,14 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
       throw;
     } catch (const std::exception& e) {
       progress.finish();
-      std::cerr << "转换“" << file << "”失败：" << e.what() << std::endl;
+      std::cerr << "转换“" << file << "”失败：" << store::userMessage(e) << std::endl;
       status = kSomeFailed;
+      ++failed;
     }
   }
+  if (options.files.size() > 1 && !options.describe && !options.quiet)
+    std::cout << "共 " << options.files.size() << " 个文件：" << options.files.size() - failed << " 个已转换，" << failed
+              << " 个失败" << std::endl;
   interrupts.check();  // a signal after the last file's last progress still ends the run as signalled
   return status;
 }
@@ -110,6 +117,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
 
 int main(int argc, char** argv) {
   cli::InterruptWatch interrupts;
+  store::fs::failWritesPastSizeLimit();
   cli::Options options;
   try {
     options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -6,12 +6,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "engine.h"
 #include "error.h"
+#include "file_system.h"
+#include "os_error.h"
 #include "working_store.h"
 
 namespace cli {
@@ -62,12 +63,14 @@ WorkingFolder::WorkingFolder(const std::string& parent) {
     name.push_back('\0');
     // mkdtemp picks a free name and makes the folder 0700 in one step.
     if (!::mkdtemp(name.data()))
-      throw store::FileError(parent, std::string("无法建立工作数据库的临时文件夹：") + std::strerror(errno));
+      throw store::FileError(parent, "无法建立工作数据库的临时文件夹：" + store::errnoText(errno));
     folder_ = std::string(name.data()) + store::fs::kSeparator;
     try {
       database_.emplace(store::Catalog().create(store::creationString(folder_)));
       return;
-    } catch (const store::FileError&) {
+    } catch (...) {
+      // Any failure, not only a file's (SQLite's own, too many open files):
+      // a constructor that throws has no destructor to remove the folder.
       const bool takenAway = !store::fs::fileExists(folder_);
       std::error_code ignored;
       std::filesystem::remove_all(folder_, ignored);

@@ -11,6 +11,7 @@
 
 #include "engine.h"
 #include "file_system.h"
+#include "format_options.h"
 #include "layout_report.h"
 
 namespace store {
@@ -26,6 +27,7 @@ struct ConversionRequest {
   std::string targetName;        // base name of the .dbf and .dbt
   bool replaceExisting = false;  // replace atomically instead of refusing
   bool writeNothing = false;     // decide and check everything, write no file (--describe)
+  FormatOptions options{};       // over the Schema.ini's keys, as on a connection
 };
 
 struct ConversionProgress {

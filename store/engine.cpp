@@ -70,6 +70,30 @@ void requireTable(const sqlite::Database& db, const std::string& table) {
   if (!db.tableExists(storedName(table))) throw Error("工作数据库中找不到表“" + table + "”");
 }
 
+// The widths the import's layout found, as the export would lay the fields out.
+void learnWidths(const sqlite::Database& db, const std::string& table, const std::string& rowid,
+                 std::vector<Field>& fields) {
+  const std::optional<std::vector<dbase::LearnedPart>> parts = dbase::learnedLayout(db, table, rowid);
+  if (!parts || parts->empty()) return;
+  std::vector<std::vector<dbase::ColumnSurvey>> surveys;
+  for (const dbase::LearnedPart& part : *parts) surveys.push_back(part.columns);
+  const std::vector<dbase::ColumnSurvey> survey = dbase::mergeParts(surveys);
+  for (std::size_t i = 0; i < std::min(fields.size(), survey.size()); ++i) {
+    const dbase::ColumnSurvey& s = survey[i];
+    switch (fields[i].type.kind) {
+      case ColumnKind::Integer:
+      case ColumnKind::Decimal:
+      case ColumnKind::Double: {
+        const int scale = std::max(s.scale, fields[i].type.scale);
+        fields[i].width = s.integerChars + (scale > 0 ? scale + 1 : 0);
+        break;
+      }
+      case ColumnKind::Date: fields[i].width = 10; break;
+      default: fields[i].width = s.textBytes; break;
+    }
+  }
+}
+
 }  // namespace
 
 fs::HeldFile Catalog::create(const std::string& connectionString) {
@@ -82,6 +106,12 @@ fs::HeldFile Catalog::create(const std::string& connectionString) {
     throw;
   }
   return held;
+}
+
+std::string memoFileNote(const ExportedFiles& files) {
+  if (files.memo.empty()) return {};
+  return "长文本写在了表文件旁的备注文件“" + fs::namePart(files.memo) + "”中：它与“" + fs::namePart(files.table) +
+         "”是一体的，复制或交出表文件时请连同它一起";
 }
 
 void removeDatabase(const std::string& path) noexcept { fs::removeUnlessHeld(path, kHoldByte); }
@@ -107,12 +137,18 @@ std::int64_t Connection::execute(const std::string& statement) {
   if (auto* import = std::get_if<TextImportStatement>(&parsed)) {
     if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
     text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
+    request.options = formatOptions_;
     importedTable_.clear();
-    text::ImportNotes notes;
-    std::int64_t rows = text::importFile(*db_, request, progress_, &notes, convert::layoutLearning());
-    importedNotes_ = std::move(notes.reasons);
-    importedNames_ = std::move(notes.givenNames);
+    importedReasons_.clear();
+    importedNotes_.clear();
+    importedFirsts_.clear();
+    text::ImportFindings findings;
+    std::int64_t rows = text::importFile(*db_, request, progress_, &findings, convert::layoutLearning());
     importedTable_ = import->table;
+    importedReasons_ = std::move(findings.reasons);
+    importedNotes_ = std::move(findings.notes);
+    importedFirsts_ = std::move(findings.firstValues);
+    importedNames_ = std::move(findings.givenNames);
     return rows;
   }
   if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
@@ -122,7 +158,11 @@ std::int64_t Connection::execute(const std::string& statement) {
     if (exportSt->source == importedTable_) request.givenNames = importedNames_;
     lastLayout_ = {};
     dbase::ExportResult result = dbase::exportTable(*db_, request, progress_);
-    if (exportSt->source == importedTable_) dbase::addReasons(result.layout, importedNotes_);
+    if (exportSt->source == importedTable_) {
+      dbase::addReasons(result.layout, importedReasons_);
+      dbase::addFirstValues(result.layout, importedFirsts_);
+      result.layout.notes.insert(result.layout.notes.begin(), importedNotes_.begin(), importedNotes_.end());
+    }
     lastExport_ = std::move(result.files);
     lastLayout_ = std::move(result.layout);
     return result.records;
@@ -172,6 +212,7 @@ void Query::open() {
   // a second.
   const std::string rowid = visibleRowidName(names);
   const std::optional<std::int64_t> known = dbase::learnedRows(*db, stored, rowid);
+  if (known) learnWidths(*db, stored, rowid, fields);
   RowPlan plan =
       known ? RowPlan{rowid, {}, *known, 1, *known} : planRowRanges(*db, stored, names, kLeastRowsPerCountThread);
   std::int64_t rows = plan.rows;

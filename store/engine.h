@@ -12,6 +12,7 @@
 
 #include "column_type.h"
 #include "file_system.h"
+#include "format_options.h"
 #include "layout_report.h"
 
 namespace store {
@@ -34,6 +35,10 @@ struct ExportedFiles {
   std::string table;  // the .dbf
   std::string memo;   // the .dbt, empty when no field is a memo
 };
+
+// That a .dbt was written beside the .dbf and goes wherever it goes; empty
+// when the export wrote none.
+std::string memoFileNote(const ExportedFiles& files);
 
 class Catalog {
  public:
@@ -79,6 +84,13 @@ class Connection {
 
   // Called now and then during a long import or export.
   void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
+  // How the text files of later imports are read, over their Schema.ini (the
+  // converter's --tab, --delimiter, --header, --charset).
+  void setFormatOptions(FormatOptions options) { formatOptions_ = std::move(options); }
+  // After an import that succeeded: what the user should read of it (the
+  // options that overrode a Schema.ini, likely mistakes); empty otherwise.
+  // The export of that table on this connection repeats them in its notes.
+  const std::vector<std::string>& lastImportNotes() const noexcept { return importedNotes_; }
   // When set, an export replaces an existing target atomically instead of failing.
   void setReplaceExisting(bool replace) noexcept { replaceExisting_ = replace; }
   // What the last statement wrote when it was an export that succeeded; empty otherwise.
@@ -101,14 +113,21 @@ class Connection {
   ExportedFiles lastExport_;
   bool writeNothing_ = false;
   LayoutReport lastLayout_;
-  std::string importedTable_;               // the table the last import here made
-  std::vector<std::string> importedNotes_;  // and why its columns are typed as they are, by column
-  std::vector<std::string> importedNames_;  // and the names its file gave them, by column
+  FormatOptions formatOptions_;
+  std::string importedTable_;                 // the table the last import here made
+  std::vector<std::string> importedReasons_;  // and why its columns are typed as they are, by column
+  std::vector<std::string> importedNotes_;    // and what the user should read of it
+  std::vector<std::string> importedFirsts_;   // and each column's first value that is not empty
+  std::vector<std::string> importedNames_;    // and the names its file gave them, by column
 };
 
 struct Field {
   std::string name;
   ColumnType type;
+  // Characters its widest value takes as the import laid it out (digits,
+  // sign and point of a number, bytes of a text in code page 936), for a
+  // display width; 0 when not known.
+  int width = 0;
 };
 
 using Row = std::vector<Value>;

@@ -40,6 +40,15 @@ class FileError : public Error {
   std::string value_;    // the value that failed, empty when none
 };
 
+// A value that does not fit what was decided for it before (its field's
+// type or width, the memo blocks kept for it): the data changed between two
+// passes. Its own type, so that only a misfit, never a failed write or read,
+// is taken for a changed file.
+class MisfitError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // A failure reported by SQLite, with its result code.
 class SqliteError : public Error {
  public:

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,29 +19,13 @@
 #include <thread>
 
 #include "error.h"
+#include "os_error.h"
 #include "test_stops.h"
 
 namespace store::fs {
 namespace {
 
-std::string reason(int err) {
-  switch (err) {
-    case ENOENT: return "文件或文件夹不存在";
-    case EEXIST: return "文件已存在";
-    case EACCES:
-    case EPERM: return "没有访问权限";
-    case ENOSPC: return "磁盘空间不足";
-    case EFBIG: return "文件超过了允许的大小";
-    case EDQUOT: return "磁盘配额已满";
-    case EROFS: return "文件系统只读";
-    case EISDIR: return "这是一个文件夹";
-    case ENOTDIR: return "路径中有一项不是文件夹";
-    case ENAMETOOLONG: return "文件名太长";
-    case EIO: return "输入输出错误";
-    case ENOLCK: return "文件系统不提供文件锁";
-    default: return std::strerror(err);
-  }
-}
+std::string reason(int err) { return errnoText(err); }
 
 [[noreturn]] void fail(const std::string& path, const std::string& action, int err) {
   throw FileError(path, action + "：" + reason(err));
@@ -90,6 +75,8 @@ std::string executablePath() {
   if (n <= 0) return {};
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
+
+void failWritesPastSizeLimit() noexcept { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool folderRefusesWriting(const std::string& folder) noexcept {
   // The effective rights decide whether a file can be made, as they do for open().
@@ -141,14 +128,19 @@ std::string userStateFolder(std::string_view program) {
 }
 
 File File::openForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a named pipe would wait for a writer before the
+  // check below could refuse it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) fail(path, "无法打开", errno);
+  File file(fd, path);
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fail(path, "无法打开", EISDIR);
-  }
-  return File(fd, path);
+  if (::fstat(fd, &st) != 0) fail(path, "无法读取文件信息", errno);
+  if (S_ISDIR(st.st_mode)) fail(path, "无法打开", EISDIR);
+  // A pipe, a device or a socket has no end to wait for, or never ends
+  // (/dev/zero), and cannot be read twice as a conversion reads its source.
+  if (!S_ISREG(st.st_mode)) throw FileError(path, "无法读取：不是普通文件（而是管道、设备或套接字）");
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
@@ -397,7 +389,7 @@ HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
   TemporaryFile made(folderPart(path), namePart(path));
   if (int err = tryLock(made.file().fd_, F_WRLCK, lockByte); err != 0) {
     if (noLocksHere(err))
-      throw FileError(path, "无法创建：这个文件夹所在的文件系统不支持文件锁（" + reason(err) +
+      throw FileError(path, "无法创建：这个文件夹所在的文件系统不支持文件锁（" + errnoName(err) +
                                 "），无法保证工作数据库只由一个窗口使用；请把程序放在本机磁盘上");
     fail(path, "无法创建", err);
   }

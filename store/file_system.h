@@ -28,6 +28,10 @@ bool removeFile(const std::string& path) noexcept;
 std::string temporaryFolder();
 // The full path of the running program.
 std::string executablePath();
+// A write past the process's file size limit (ulimit -f) fails with an
+// error naming the file, instead of the system ending the process without a
+// word (SIGXFSZ). For a program's start.
+void failWritesPastSizeLimit() noexcept;
 // True when the folder exists and this user may not make files in it (no
 // right, a read-only file system). A missing folder is not refused here: it
 // fails where a file is made in it, naming the file.

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "error.h"
 #include "text_util.h"
 
 namespace store {
@@ -46,6 +47,13 @@ bool isAcceptableTableName(std::string_view name) {
 
 bool isAcceptableFolder(std::string_view folder) {
   return folder.find_first_of("';]") == std::string_view::npos;
+}
+
+void requireAcceptableNames(const std::string& file, std::string_view table, std::string_view folder) {
+  if (!isAcceptableTableName(table))
+    throw FileError(file, "表名“" + std::string(table) +
+                              "”不可用：文件名去掉“.txt”后不能为空，且只能由字母、数字和下划线组成");
+  if (!isAcceptableFolder(folder)) throw FileError(file, "所在文件夹含有撇号、分号或右方括号（' ; ]），无法转换");
 }
 
 }  // namespace store

@@ -20,5 +20,8 @@ bool isAcceptableTableName(std::string_view name);
 // No apostrophe, semicolon or closing square bracket: those would end the
 // statement's pieces the folder is written into.
 bool isAcceptableFolder(std::string_view folder);
+// A FileError naming file when its table name or folder is refused by the
+// rules above, with the rule in words; the window and the converter say the same.
+void requireAcceptableNames(const std::string& file, std::string_view table, std::string_view folder);
 
 }  // namespace store

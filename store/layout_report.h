@@ -15,6 +15,7 @@ struct FieldLine {
   int width = 0;
   int decimals = 0;
   std::string note;  // why, where a user would ask; empty otherwise
+  std::string firstValue = {};  // its column's first value that is not empty, as the text file has it; empty: none
 };
 
 struct LayoutReport {

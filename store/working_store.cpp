@@ -24,4 +24,14 @@ std::string workingConnectionString(std::string_view programFolder) {
   return creationString(programFolder) + ";Persist Security Info=False";
 }
 
+std::string madeByThisWindow(std::string_view path) {
+  return "工作数据库“" + std::string(path) +
+         "”已由本窗口先前按下的“导入TXT”建立：每个窗口只能导入一次，请关闭窗口，重新打开后再导入";
+}
+
+std::string heldByAnotherWindow(std::string_view path) {
+  return "工作数据库“" + std::string(path) +
+         "”已存在，正由从同一文件夹打开的另一个本程序窗口使用：请先关闭那个窗口，再导入";
+}
+
 }  // namespace store

@@ -29,4 +29,10 @@ std::string creationString(std::string_view programFolder);
 // The string by which every connection and query reaches the working database.
 std::string workingConnectionString(std::string_view programFolder);
 
+// Why an import cannot make the working database at path, and what to do:
+// this window made it on an earlier press (one import a window), or another
+// copy of the program, open from the same folder, has it.
+std::string madeByThisWindow(std::string_view path);
+std::string heldByAnotherWindow(std::string_view path);
+
 }  // namespace store

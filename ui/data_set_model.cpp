@@ -4,6 +4,8 @@
 #include <climits>
 #include <exception>
 
+#include "os_error.h"
+
 namespace ui {
 namespace {
 
@@ -50,7 +52,7 @@ const store::Row* DataSetModel::row(int index) const {
       w.rows = dataSet_->fetch(first, kWindowRows);
     } catch (const std::exception& e) {
       failed_ = true;
-      emit fetchFailed(QString::fromStdString(e.what()));
+      emit fetchFailed(QString::fromStdString(store::userMessage(e)));
       return nullptr;
     }
     windows_.push_front(std::move(w));

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -57,6 +58,14 @@ int DbGrid::fittedWidth(int column) const {
   const int rows = std::min({model_->rowCount(), DataSetModel::kWindowRows,
                              std::max(1, kMeasuredCells / std::max(1, model_->columnCount()))});
   for (int row = 0; row < rows; ++row) width = std::max(width, sizeHintForIndex(model_->index(row, column)).width());
+  // The widest value of all the rows, as the import laid the field out: the
+  // first rows of a million do not show the serial numbers at its end.
+  const std::vector<store::Field>& fields = model_->dataSet()->fields();
+  if (column < static_cast<int>(fields.size()) && fields[static_cast<std::size_t>(column)].width > 0) {
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int chars = std::min(fields[static_cast<std::size_t>(column)].width, kWidestDefault);
+    width = std::max(width, fontMetrics().horizontalAdvance(QString(chars, u'0')) + margin);
+  }
   if (showGrid()) width += 1;  // the grid line takes a pixel of the section
   return std::clamp(width, horizontalHeader()->minimumSectionSize(), kWidestDefault);
 }

@@ -3,8 +3,9 @@
 // rebuilds its columns from the data set's fields whenever the data source
 // says the data set changed; without an open data set it presents one empty
 // column. A rebuilt column's width fits its title and the widest value of
-// the rows fetched first, up to kWidestDefault, as a data grid takes a
-// field's display width; rows are one line of the grid's font high.
+// the rows fetched first and the widest value the import found (its field's
+// layout), up to kWidestDefault, as a data grid takes a field's display
+// width; rows are one line of the grid's font high.
 
 #include <QColor>
 #include <QFont>

@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "os_error.h"
 #include "ui/message_boxes.h"
 
 namespace ui {
@@ -19,7 +20,7 @@ void runHandler(QWidget* owner, const QString& executablePath, Handler&& handler
     std::forward<Handler>(handler)();
     return;
   } catch (const std::exception& e) {
-    message = QString::fromStdString(e.what());
+    message = QString::fromStdString(store::userMessage(e));
   } catch (...) {
     message = QStringLiteral("发生未知错误");
   }

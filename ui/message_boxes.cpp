@@ -1,21 +1,46 @@
 #include "ui/message_boxes.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace ui {
 namespace {
+
+// What a title bar needs to show the whole caption: its text in a bold
+// font a little larger than the box's (as title bars draw it), the window
+// icon and the buttons on either side of it.
+int captionWidth(const QWidget& box, const QString& caption) {
+  QFont title = box.font();
+  title.setBold(true);
+  if (title.pointSizeF() > 0) title.setPointSizeF(title.pointSizeF() * 1.25);
+  const int icon = box.style()->pixelMetric(QStyle::PM_TitleBarButtonIconSize, nullptr, &box);
+  const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  return QFontMetrics(title).horizontalAdvance(caption) + icon + 3 * button;
+}
 
 void run(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption,
          Qt::WindowFlags extra) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, owner,
                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | extra);
+  // A box as narrow as a short text cuts its own caption ("导…"): keep room
+  // for the caption beside the title bar's icon and close button.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(captionWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();  // application-modal until OK is pressed
 }
 
 }  // namespace
 
-void showNotice(QWidget* owner, const QString& text, const QString& caption) {
-  run(owner, QMessageBox::Information, text, caption, Qt::WindowStaysOnTopHint);
+QString noticeText(const QString& text, const QString& detail) {
+  return detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail;
+}
+
+void showNotice(QWidget* owner, const QString& text, const QString& caption, const QString& detail) {
+  run(owner, QMessageBox::Information, noticeText(text, detail), caption, Qt::WindowStaysOnTopHint);
 }
 
 QString applicationTitle(const QString& executablePath) {

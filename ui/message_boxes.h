@@ -10,7 +10,11 @@ class QWidget;
 namespace ui {
 
 // Modal, owned by `owner`, OK button, information icon, on top of other windows.
-void showNotice(QWidget* owner, const QString& text, const QString& caption);
+// A detail (the reason for a failure, what the user must know of a success)
+// follows the text as a paragraph of its own; none when empty.
+void showNotice(QWidget* owner, const QString& text, const QString& caption, const QString& detail = {});
+// The text a notice shows: text, then detail after a blank line.
+QString noticeText(const QString& text, const QString& detail);
 
 // The caption of the default error display: the executable's file name up to
 // its first ".", every character after the first in lower case.

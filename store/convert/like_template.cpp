@@ -88,12 +88,16 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
   const std::string path = fs::joinPath(request.folder, request.fileName);
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
   table.refuseAsOutput(dbfPath);
-  const text::TextFormat schema = text::formatFor(text::ImportRequest{{}, request.folder, request.fileName, false});
+  text::ImportRequest source{{}, request.folder, request.fileName, false};
+  source.options = request.options;
+  std::vector<std::string> overrode;
+  const text::TextFormat schema = text::formatFor(source, &overrode);
   if (!request.writeNothing)
     dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
 
   ConversionResult result;
   result.layout.fields = table.fields();
+  result.layout.notes = std::move(overrode);
   for (const text::DeclaredColumn& column : schema.columns) {
     if (!column.type) continue;
     result.layout.notes.push_back("“" + schema.schemaPath + "”为这个文件声明的列类型不使用：字段按模板“" +
@@ -116,6 +120,7 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
       gb18030AsIs);
   const TemplateFindings found = findingsOf(scan);
   result.records = result.layout.records = scan.records;
+  dbase::addFirstValues(result.layout, found.firstValues);
   if (found.outside936.count > 0)
     result.layout.notes.push_back(dbase::outsideCp936Note(
         "第 " + std::to_string(found.outside936.line) + " 行第 " + std::to_string(found.outside936.column + 1) + " 列",

@@ -30,6 +30,7 @@ void writePart(const PartsToWrite& p, std::size_t k, fs::File& dbf, fs::File* db
   const text::FilePart& part = p.scan.parts[k];
   text::PartReader reader(p.source, p.format, p.scan.charset, p.path, p.maxFields, part.bytes, part.firstLine);
   reader.shareGb18030Rows(p.scan.gb18030Rows);
+  reader.stopWhen([&stop] { return stop.requested(); });
   if (asIs) reader.handOutGb18030AsIs();
   if (part.header) reader.next();
   dbase::PartWriter out(p.fields, dbf, dbt, part.firstRow, p.firstBlock[k], p.firstBlock[k + 1], p.writerFile);

@@ -8,6 +8,7 @@
 #include "dbase_format.h"
 #include "gb18030.h"
 #include "text_decoder.h"
+#include "text_util.h"
 
 namespace store::convert {
 namespace {
@@ -61,9 +62,26 @@ void TemplateRecords::misfit(const text::Record& record, std::size_t i) const {
 
 TemplateSurvey::TemplateSurvey(const std::vector<dbase::FieldDescriptor>& fields, const text::TextFormat& format,
                                const std::string& path, bool keepMisfit)
-    : fields_(fields), records_(fields, format, path), keepMisfit_(keepMisfit) {}
+    : fields_(fields),
+      records_(fields, format, path),
+      keepMisfit_(keepMisfit),
+      firsts_(fields.size()),
+      unfilled_(fields.size()) {}
+
+void TemplateSurvey::showValuesDecoded(const std::function<std::string(std::string_view gb)>& decode) {
+  for (std::string& value : firsts_)
+    if (!value.empty()) value = shownValue(decode(value));
+}
 
 void TemplateSurvey::observe(const text::Record& record, std::int64_t, const std::vector<text::ValueShape>&) {
+  // So that columns swapped against the template show.
+  for (std::size_t i = 0; unfilled_ > 0 && i < std::min(record.fields.size(), firsts_.size()); ++i) {
+    const std::string_view value = trimSpaces(record.fields[i].text);
+    if (firsts_[i].empty() && !value.empty()) {
+      firsts_[i] = text::keptValue(value, gb18030_);
+      --unfilled_;
+    }
+  }
   if (misfit_) return;
   auto survey = [&](std::size_t i, std::string_view bytes, std::string_view text) {
     const dbase::FieldType type = fields_[i].type;
@@ -85,6 +103,9 @@ TemplateFindings findingsOf(const text::Scan& scan) {
   TemplateFindings found;
   for (std::size_t k = 0; k < scan.parts.size(); ++k) {
     const auto& part = static_cast<const TemplateSurvey&>(*scan.observers[k]);
+    found.firstValues.resize(part.firstValues().size());
+    for (std::size_t i = 0; i < part.firstValues().size(); ++i)
+      if (found.firstValues[i].empty()) found.firstValues[i] = part.firstValues()[i];
     found.memoBlocks.push_back(part.memoBlocks());
     if (found.misfit) continue;
     // What the part surveyed up to its misfit: what a reading in file order

@@ -4,6 +4,7 @@
 // what the table will hold, the second writes the same values.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,7 @@ class TemplateSurvey final : public text::PartObserver {
   void observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) override;
   void takeGb18030AsIs() override { records_.takeGb18030AsIs(), gb18030_ = true; }
   bool needsTypes() const override { return false; }
+  void showValuesDecoded(const std::function<std::string(std::string_view gb)>& decode) override;
 
   // Lines and columns are counted in the part, from its first line as 1.
   struct Outside936 {
@@ -89,6 +91,9 @@ class TemplateSurvey final : public text::PartObserver {
   std::int64_t memoBlocks() const noexcept { return memoBlocks_; }
   const Outside936& outside936() const noexcept { return outside936_; }
   const std::optional<FileError>& misfit() const noexcept { return misfit_; }
+  // By field: the first value that is not empty once its spaces are cut, as
+  // a message shows it; misfit or not.
+  const std::vector<std::string>& firstValues() const noexcept { return firsts_; }
 
  private:
   const std::vector<dbase::FieldDescriptor>& fields_;
@@ -98,6 +103,8 @@ class TemplateSurvey final : public text::PartObserver {
   std::int64_t memoBlocks_ = 0;
   Outside936 outside936_;
   std::optional<FileError> misfit_;
+  std::vector<std::string> firsts_;
+  std::size_t unfilled_;  // fields with no first value yet
 };
 
 // What the first pass found over the whole file, in file order (scan: with a
@@ -107,6 +114,7 @@ struct TemplateFindings {
   std::int64_t allMemoBlocks = 0;        // up to the first misfit
   TemplateSurvey::Outside936 outside936;  // up to the first misfit; lines of the file
   std::optional<FileError> misfit;       // the first, naming its line in the file
+  std::vector<std::string> firstValues;  // by field, over the whole file (TemplateSurvey::firstValues)
 };
 TemplateFindings findingsOf(const text::Scan& scan);
 

@@ -12,6 +12,7 @@
 #include "layout_notes.h"
 #include "layout_survey.h"
 #include "learned_import.h"
+#include "likely_mistakes.h"
 #include "part_writing.h"
 #include "sqlite.h"
 #include "text_driver.h"
@@ -152,7 +153,7 @@ class DirectEncoder final : public RecordEncoder {
             if (fits) put(writer, row, column, value_);
             break;
         }
-      } catch (const FileError&) {
+      } catch (const MisfitError&) {
         fits = false;
       }
       if (!fits) text::changedWhileRead(path_, record.line, static_cast<std::int64_t>(i + 1), field.text);
@@ -177,9 +178,11 @@ void changedSource(const std::string& path, std::int64_t line) { text::changedWh
 
 ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress,
                                  std::int64_t partBytes, bool gb18030AsIs) {
-  const text::ImportRequest source{{}, request.folder, request.fileName, false};
+  text::ImportRequest source{{}, request.folder, request.fileName, false};
+  source.options = request.options;
   const std::string path = fs::joinPath(request.folder, request.fileName);
-  const text::TextFormat format = text::formatFor(source);
+  std::vector<std::string> notes;
+  const text::TextFormat format = text::formatFor(source, &notes);
   text::checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
   const std::int64_t sourceBytes = file.size();
@@ -198,6 +201,11 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
       dbase::decideFields(d.survey, d.columns, names, records, dbfPath);
   LayoutReport layout = dbase::layoutReport(fields, d.survey, d.columns, d.given, records, gb);
   dbase::addReasons(layout, text::typeReasons(d.scan, d.plan.size()));
+  dbase::addFirstValues(layout, text::firstValues(d.scan, d.plan.size()));
+  // As the import on a connection finds them, first.
+  const std::vector<std::string> mistakes = text::likelyMistakes(file, format, d.scan, d.plan, path, maxFields);
+  notes.insert(notes.end(), mistakes.begin(), mistakes.end());
+  layout.notes.insert(layout.notes.begin(), notes.begin(), notes.end());
   if (request.writeNothing) return ConversionResult{records, {}, std::move(layout), {}};
 
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);

@@ -52,7 +52,7 @@ RecordWriter::RecordWriter(const std::vector<FieldDescriptor>& fields, BufferedO
 }
 
 void RecordWriter::changed(std::int64_t row, int column) const {
-  throw FileError(file_, kDataChanged, row, column + 1);
+  throw MisfitError(file_, kDataChanged, row, column + 1);
 }
 
 void RecordWriter::put(std::int64_t row, int column, std::string_view bytes, bool rightAligned) {

@@ -71,4 +71,8 @@ void addReasons(LayoutReport& layout, const std::vector<std::string>& reasons) {
   }
 }
 
+void addFirstValues(LayoutReport& layout, const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < std::min(layout.fields.size(), values.size()); ++i) layout.fields[i].firstValue = values[i];
+}
+
 }  // namespace store::dbase

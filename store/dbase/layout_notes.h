@@ -33,5 +33,7 @@ LayoutReport layoutReport(const std::vector<FieldDescriptor>& fields, const std:
 // Puts the Text driver's reason for each column's type (by column, mostly
 // empty) first in its field's note.
 void addReasons(LayoutReport& layout, const std::vector<std::string>& reasons);
+// Gives each field its column's first value that is not empty (by column).
+void addFirstValues(LayoutReport& layout, const std::vector<std::string>& values);
 
 }  // namespace store::dbase

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "error.h"
+#include "os_error.h"
 
 namespace store::sqlite {
 namespace {
@@ -17,18 +18,18 @@ const char* const kNotTheSameFile =
 // file; SQLite's own text (statement errors) as it stands.
 std::string reasonOf(sqlite3* db, int code) {
   std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  // A fault of the file system is told by its own error, in Chinese.
   const int system = db ? sqlite3_system_errno(db) : 0;
   const int extended = db ? sqlite3_extended_errcode(db) : code;
   switch (code & 0xFF) {
     case SQLITE_FULL: return "磁盘空间不足（" + detail + "）";
     case SQLITE_IOERR:
-      if (system == EFBIG) return "文件超过了允许的大小（" + detail + "）";
-      if (system == ENOSPC || system == EDQUOT) return "磁盘空间不足（" + detail + "）";
+      if (system != 0) return errnoText(system);
       // SQLite often loses the errno of a failed write; a write fails mostly for want of room.
       if (extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC || extended == SQLITE_IOERR_TRUNCATE)
         return "写入磁盘失败，磁盘空间不足或文件超过了允许的大小（" + detail + "）";
       return "读写磁盘出错（" + detail + "）";
-    case SQLITE_CANTOPEN: return "无法打开文件（" + detail + "）";
+    case SQLITE_CANTOPEN: return system != 0 ? "无法打开文件：" + errnoText(system) : "无法打开文件（" + detail + "）";
     case SQLITE_PERM:
     case SQLITE_READONLY: return "没有写入权限（" + detail + "）";
     case SQLITE_CORRUPT:
@@ -64,11 +65,7 @@ Database Database::open(const std::string& path, std::optional<fs::FileIdentity>
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Database db(raw, path);  // owns raw even on failure
-  if (rc != SQLITE_OK) {
-    throw SqliteError("无法打开工作数据库“" + path + "”：" +
-                          (raw ? std::string(sqlite3_errmsg(raw)) : std::string(sqlite3_errstr(rc))),
-                      rc);
-  }
+  if (rc != SQLITE_OK) raise(raw, rc, "无法打开工作数据库“" + path + "”");
   sqlite3_extended_result_codes(raw, 1);
   tuneScratch(raw);
   // A file that is not a database shows only at the first read: check now.

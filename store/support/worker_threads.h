@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,14 @@ class StopSignal {
  private:
   const std::atomic<std::size_t>& limit_;  // tasks from this index on should stop
   std::size_t index_;
+};
+
+// Thrown by a task's work that was told to stop and gave up midway (a
+// reader inside a long record): the call that ran the tasks rethrows the
+// failure that asked for the stop, never this.
+class Stopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "stopped"; }
 };
 
 using Task = std::function<void(const StopSignal& stop)>;

@@ -175,20 +175,76 @@ bool looksNumeric(std::string_view s) noexcept {
   return numeric;
 }
 
+// A currency mark at s[at]: "$", "¥" or the full-width "￥" in UTF-8, or
+// "￥" in GB18030 as it stands. Its length, 0 for none.
+std::size_t currencyMark(std::string_view s, std::size_t at) noexcept {
+  const std::string_view rest = s.substr(at);
+  if (rest.starts_with('$')) return 1;
+  if (rest.starts_with("\xC2\xA5") || rest.starts_with("\xA3\xA4")) return 2;
+  if (rest.starts_with("\xEF\xBF\xA5")) return 3;
+  return 0;
+}
+
+// A digit, a sign, or the first byte of a currency mark (currencyMark).
+inline bool startsLikeFormattedNumber(unsigned char c) noexcept {
+  return (c >= '0' && c <= '9') || c == '-' || c == '$' || c == 0xC2 || c == 0xEF || c == 0xA3;
+}
+
+// A number a spreadsheet formats for reading: a sign, a currency mark,
+// digits grouped by commas of three, a fraction, a percent sign ("%", "％"
+// in UTF-8 or GB18030), with at least one of the marks. Only for a value
+// numberShape refused, which most text refuses at its first byte.
+bool isFormattedNumber(std::string_view s) noexcept {
+  std::size_t i = 0;
+  bool marked = false;
+  if (i < s.size() && s[i] == '-') ++i;
+  if (const std::size_t mark = currencyMark(s, i)) {
+    i += mark;
+    marked = true;
+    if (i < s.size() && s[i] == '-') ++i;
+  }
+  std::size_t end = s.size();
+  if (s.ends_with('%')) end -= 1;
+  else if (s.ends_with("\xEF\xBC\x85") ) end -= 3;
+  else if (s.ends_with("\xA3\xA5")) end -= 2;
+  marked = marked || end != s.size();
+  const std::string_view number = s.substr(i, end - i);
+  const std::size_t point = std::min(number.find('.'), number.size());
+  const std::string_view whole = number.substr(0, point);
+  if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return false;
+  // Groups of three after the first, of one to three.
+  std::size_t group = 0, digits = 0;
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    if (whole[k] == ',') {
+      if (digits == 0 || (group > 0 && digits != 3) || digits > 3) return false;
+      ++group;
+      digits = 0;
+      marked = true;
+    } else if (isDigit(whole[k])) {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (group > 0 && digits != 3)) return false;
+  if (point < number.size()) {
+    const std::string_view fraction = number.substr(point + 1);
+    if (fraction.empty() || digitRun(fraction, 0) != fraction.size()) return false;
+  }
+  return marked;
+}
+
 }  // namespace
 
 namespace {
 
-// A value kept for a message: as shownValue shows it, or, in GB18030 as it
-// stands, a prefix cut at a character that decodes to more than what
-// shownValue looks at (81 bytes of UTF-8: each byte gives at least one).
+}  // namespace
+
 std::string keptValue(std::string_view value, bool gb18030) {
   constexpr std::size_t kKeptBytes = 162;
   if (!gb18030) return shownValue(value);
   return std::string(value.substr(0, value.size() <= kKeptBytes ? value.size() : gb18030Cut(value, kKeptBytes)));
 }
-
-}  // namespace
 
 [[gnu::always_inline]] inline void ColumnGuess::observe(const FieldView& field, std::int64_t line, ValueShape& found,
                                                         bool gb18030) {
@@ -196,6 +252,10 @@ std::string keptValue(std::string_view value, bool gb18030) {
   seen_ = true;
   ++values_;
   const std::string_view value = trimSpaces(field.text);
+  if (firstLine_ == 0 && !value.empty()) {
+    firstLine_ = line;
+    first_ = keptValue(value, gb18030);
+  }
   bool numeric;
   const NumberShape shape = found.number = scanNumber(value, numeric);
   const bool number = shape.kind != NumberShape::Kind::None;
@@ -203,9 +263,23 @@ std::string keptValue(std::string_view value, bool gb18030) {
   found.plain = numeric || date;
   take(shape, date);
   if (numeric) ++numberLike_;
-  if (!number && notNumberLine_ == 0) {
-    notNumberLine_ = line;
-    notNumber_ = keptValue(value, gb18030);
+  if (!number) {
+    if (notNumberLine_ == 0) {
+      notNumberLine_ = line;
+      notNumber_ = keptValue(value, gb18030);
+    }
+    // One value that is neither ends the look: a text column costs one test.
+    if (formattedOnly_) {
+      if (!value.empty() && startsLikeFormattedNumber(static_cast<unsigned char>(value[0])) &&
+          isFormattedNumber(value)) {
+        if (formatted_++ == 0) {
+          formattedLine_ = line;
+          formattedValue_ = keptValue(value, gb18030);
+        }
+      } else {
+        formattedOnly_ = false;
+      }
+    }
   }
   if (date) {
     ++dateLike_;
@@ -259,6 +333,21 @@ void ColumnGuess::merge(const ColumnGuess& other, std::int64_t lineOffset) {
     notDateLine_ = other.notDateLine_ + lineOffset;
     notDate_ = other.notDate_;
   }
+  if (formattedLine_ == 0 && other.formattedLine_ != 0) {
+    formattedLine_ = other.formattedLine_ + lineOffset;
+    formattedValue_ = other.formattedValue_;
+  }
+  formatted_ += other.formatted_;
+  formattedOnly_ = formattedOnly_ && other.formattedOnly_;
+  if (firstLine_ == 0 && other.firstLine_ != 0) {
+    firstLine_ = other.firstLine_ + lineOffset;
+    first_ = other.first_;
+  }
+}
+
+std::string ColumnGuess::formattedNumber() const {
+  if (formatted_ == 0 || !formattedOnly_ || decide().kind != ColumnKind::Text) return {};
+  return "第 " + std::to_string(formattedLine_) + " 行“" + formattedValue_ + "”";
 }
 
 ColumnType ColumnGuess::decide() const noexcept {

@@ -41,6 +41,12 @@ struct ValueShape {
   char isoDate[10] = {};  // normaliseDate's, when date
 };
 
+// A value kept for a message: as shownValue shows it, or, in GB18030 as it
+// stands, a prefix cut at a character that decodes to more than what
+// shownValue looks at (81 bytes of UTF-8: each byte gives at least one),
+// for shownValue once it is decoded.
+std::string keptValue(std::string_view value, bool gb18030);
+
 // What the non-null values of one column seen so far allow.
 class ColumnGuess {
  public:
@@ -61,6 +67,8 @@ class ColumnGuess {
   void showValuesDecoded(Decode&& decode) {
     if (notNumberLine_ != 0) notNumber_ = shownValue(decode(notNumber_));
     if (notDateLine_ != 0) notDate_ = shownValue(decode(notDate_));
+    if (formattedLine_ != 0) formattedValue_ = shownValue(decode(formattedValue_));
+    if (firstLine_ != 0) first_ = shownValue(decode(first_));
   }
   // What both this and another part of the same column's values allow; the
   // other part's lines are lineOffset after this one's.
@@ -68,6 +76,21 @@ class ColumnGuess {
   // For a column decided Text whose values are mostly numbers or dates: the
   // value that kept it text ("第 1203 行“00123”有前导零"); empty otherwise.
   std::string whyText() const;
+  // Whether more than half the values are written like numbers (leading
+  // zeros and long ones too) or are dates, and the line of the first value
+  // that is no number or no date (0: none).
+  bool mostlyNumbers() const noexcept { return numberLike_ * 2 > values_; }
+  bool mostlyDates() const noexcept { return dateLike_ * 2 > values_; }
+  std::int64_t firstNotNumberLine() const noexcept { return notNumberLine_; }
+  std::int64_t firstNotDateLine() const noexcept { return notDateLine_; }
+  // For a column kept text only by numbers written with thousands
+  // separators, percent signs or currency marks ("12,255.92", "5%", "¥30"),
+  // every other value being a number: the first such value and its line
+  // ("第 3 行“12,255.92”"); empty otherwise.
+  std::string formattedNumber() const;
+  // The first value that is not empty once its spaces are cut, as a message
+  // shows it; empty when there is none.
+  const std::string& firstValue() const noexcept { return first_; }
   // Integer, Decimal(p,s), Date, or Text; a column with no value is Text.
   // A Decimal of more than 15 digits in all (integer digits + scale) is
   // Text, since a double cannot print all its values exactly at one scale.
@@ -90,6 +113,12 @@ class ColumnGuess {
   std::string notNumber_;
   std::int64_t notDateLine_ = 0;    // the first value that is no date
   std::string notDate_;
+  bool formattedOnly_ = true;       // every value no number so far is such a number
+  std::int64_t formatted_ = 0;      // numbers with separators, percent or currency marks
+  std::int64_t formattedLine_ = 0;  // the first of them
+  std::string formattedValue_;
+  std::int64_t firstLine_ = 0;  // of the first value not empty
+  std::string first_;
 };
 
 // A field as the value to store in a column of a given type.

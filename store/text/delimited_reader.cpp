@@ -83,9 +83,17 @@ void DelimitedReader::keepRecordText(const char* end) {
               buffer_.begin() + static_cast<std::ptrdiff_t>(fieldBegin_ + partial), buffer_.end());
   fieldBegin_ = at;
   run_ = closeAt_ = nullptr;
+  checkLength(fields_ + 1);
+}
+
+void DelimitedReader::checkLength(std::size_t column) const {
+  if (buffer_.size() > mostRecordBytes_)
+    fail("这条记录长于 " + std::to_string(kMostRecordBytes >> 20) + " MiB，超过了一条记录（连同其中的备注）最多能有的长度",
+         record_.line, static_cast<std::int64_t>(column));
 }
 
 bool DelimitedReader::finish() {
+  checkLength(fields_);  // only text that crossed a block's end is in buffer_: a record within a block is short
   for (const Copied& c : copied_) views_[c.field].text = std::string_view(buffer_).substr(c.begin, c.end - c.begin);
   record_.fields = std::span(views_.data(), fields_);
   return true;

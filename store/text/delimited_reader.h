@@ -16,6 +16,13 @@ namespace store::text {
 
 class TextDecoder;
 
+// The most text one record may hold, its memos included: 500 times what a
+// spreadsheet's cell holds (32 767 characters), far beyond any value of a
+// table a clerk keeps, and small enough that eight parts read at once, each
+// inside a record this long, stay within a few hundred MB. A longer record
+// is refused, never read whole into memory.
+inline constexpr std::size_t kMostRecordBytes = std::size_t{16} << 20;
+
 struct Dialect {
   char delimiter = ',';
   std::optional<char> quote = '"';  // none: quotes are ordinary characters
@@ -41,6 +48,11 @@ class DelimitedReader final : public RecordSource {
   // the next part does not begin at a record, and next() returned false
   // without the record that was cut.
   bool endedInsideQuotes() const noexcept { return endedInsideQuotes_; }
+  // The text is GB18030 as it stands (TextDecoder::handOutGb18030AsIs), of up
+  // to 1.5 bytes of UTF-8 a byte: a record that might be over the limit read
+  // as UTF-8 is refused already, and read again decoded, so that both ways
+  // take and refuse the same records.
+  void readGb18030AsIs() noexcept { mostRecordBytes_ = kMostRecordBytes / 3 * 2; }
 
  private:
   enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
@@ -69,11 +81,15 @@ class DelimitedReader final : public RecordSource {
   // The block ends inside a record: what of the record lies in it goes to
   // buffer_, since the decoder's next block takes its place.
   void keepRecordText(const char* end);
+  // Refuses a record whose text in buffer_ is over the limit, naming the
+  // column being read.
+  void checkLength(std::size_t column) const;
   [[noreturn]] void fail(const std::string& problem, std::int64_t line, std::int64_t column = 0) const;
 
   TextDecoder& decoder_;
   std::string fileName_;        // for errors
   std::size_t maxFields_;
+  std::size_t mostRecordBytes_ = kMostRecordBytes;
   char delimiter_;
   int quote_;                   // -1 when there is none
   std::string_view block_;      // decoded text not yet read

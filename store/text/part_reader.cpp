@@ -10,11 +10,13 @@ namespace {
 constexpr std::size_t kLookBytes = 64 << 10;  // read at a time while looking for a line feed
 
 // Where the first line feed at or after `from` ends, in units of `unit`
-// bytes (2 for UTF-16, aligned to the file's start); -1 when none follows.
+// bytes (2 for UTF-16, aligned to the file's start); -1 when none follows
+// within the longest record: the rest of the file is then one part, and a
+// file of one line of gigabytes is not read through before its first part.
 std::int64_t afterLineFeed(fs::File& file, std::int64_t from, int unit, bool bigEndian) {
   std::vector<char> bytes(kLookBytes);
   if (unit == 2) from += from % 2;
-  for (;;) {
+  for (const std::int64_t until = from + static_cast<std::int64_t>(kMostRecordBytes); from < until;) {
     const std::size_t n = file.readAt(bytes.data(), bytes.size(), from);
     if (n < static_cast<std::size_t>(unit)) return -1;
     for (std::size_t i = 0; i + static_cast<std::size_t>(unit) <= n; i += static_cast<std::size_t>(unit)) {
@@ -25,13 +27,14 @@ std::int64_t afterLineFeed(fs::File& file, std::int64_t from, int unit, bool big
     }
     from += static_cast<std::int64_t>(n - n % static_cast<std::size_t>(unit));
   }
+  return -1;
 }
 
 }  // namespace
 
 PartReader::PartReader(fs::File& file, const TextFormat& format, const Charset& charset, const std::string& path,
-                       std::size_t maxFields, ByteRange range, std::int64_t firstLine)
-    : decoder_(file, charset, range) {
+                       std::size_t maxFields, ByteRange range, std::int64_t firstLine, std::size_t blockBytes)
+    : decoder_(file, charset, range, blockBytes) {
   if (format.layout == TextFormat::Layout::FixedLength) {
     std::vector<int> widths;
     for (const DeclaredColumn& column : format.columns) widths.push_back(column.width);

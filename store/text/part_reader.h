@@ -19,9 +19,11 @@ namespace store::text {
 
 class PartReader final : public RecordSource {
  public:
-  // Reads `range` of the file, its first record beginning on firstLine.
+  // Reads `range` of the file, its first record beginning on firstLine, a
+  // block of blockBytes at a time.
   PartReader(fs::File& file, const TextFormat& format, const Charset& charset, const std::string& path,
-             std::size_t maxFields, ByteRange range = {}, std::int64_t firstLine = 1);
+             std::size_t maxFields, ByteRange range = {}, std::int64_t firstLine = 1,
+             std::size_t blockBytes = TextDecoder::kDefaultBlockBytes);
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
 
@@ -34,8 +36,14 @@ class PartReader final : public RecordSource {
   const Charset& charset() const noexcept { return decoder_.charset(); }
   // Records of GB18030 text as it stands (TextDecoder::handOutGb18030AsIs),
   // for a format that allows it (splitsGb18030AsIs).
-  void handOutGb18030AsIs() noexcept { decoder_.handOutGb18030AsIs(); }
+  void handOutGb18030AsIs() noexcept {
+    decoder_.handOutGb18030AsIs();
+    if (delimited_) delimited_->readGb18030AsIs();
+  }
   void shareGb18030Rows(std::shared_ptr<Gb18030Rows> rows) noexcept { decoder_.shareGb18030Rows(std::move(rows)); }
+  // next() throws Stopped within a block of the stop being asked for
+  // (TextDecoder::stopWhen), also inside a long record.
+  void stopWhen(std::function<bool()> requested) noexcept { decoder_.stopWhen(std::move(requested)); }
   std::int64_t bytesRead() const noexcept { return decoder_.bytesRead(); }
 
  private:

@@ -10,6 +10,7 @@
 #include "icu_converter.h"
 #include "text_util.h"
 #include "utf8.h"
+#include "worker_threads.h"
 
 namespace store::text {
 namespace {
@@ -55,18 +56,6 @@ Scan scanUtf8(const unsigned char* s, std::size_t n, std::size_t& valid) noexcep
 bool isHigh(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
 
-std::string hexBytes(const char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < n; ++i) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    if (i) text += ' ';
-    text += "0x";
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
-  return text;
-}
 
 const char* icuName(const Charset& charset) {
   switch (charset.kind) {
@@ -81,6 +70,19 @@ const char* icuName(const Charset& charset) {
 const std::string kNulProblem = "含有 NUL 字符，不是文本文件";
 
 }  // namespace
+
+std::string hexBytes(const char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (i) text += ' ';
+    text += "0x";
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
 
 std::string charsetName(const Charset& charset) {
   return charset.kind == Charset::Kind::Detect ? "自动识别" : icuName(charset);
@@ -240,6 +242,7 @@ std::span<const std::size_t> TextDecoder::singleByteEuros() const noexcept {
 }
 
 std::string_view TextDecoder::next() {
+  if (stopRequested_ && stopRequested_()) throw Stopped();
   if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
   if (!started_) start();
   if (asIs_) {
@@ -270,7 +273,7 @@ std::string_view TextDecoder::nextGb18030() {
                          wholeProduced) == Stop::Invalid && wholeConsumed == 0)
           bad = whole.badBytes();
       }
-      pendingFault_ = "含有无法按 GB18030 解码的字节 " + hexBytes(bad.data(), bad.size());
+      pendingFault_ = std::string(kUndecodableGb18030) + hexBytes(bad.data(), bad.size());
     } else if (stop == Stop::Nul) {
       pendingFault_ = kNulProblem;
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -37,6 +38,12 @@ class NotOwnForm : public std::exception {
  public:
   const char* what() const noexcept override { return "not its own GB18030 form"; }
 };
+
+// What a decoding fault of GB18030 says, before the bytes it names.
+inline constexpr std::string_view kUndecodableGb18030 = "含有无法按 GB18030 解码的字节 ";
+
+// Bytes as a message names them: "0xB1 0xB1".
+std::string hexBytes(const char* bytes, std::size_t n);
 
 // "UTF-8", "GB18030", ... as the user reads it in a message.
 std::string charsetName(const Charset& charset);
@@ -85,6 +92,9 @@ class TextDecoder {
   // GB18030's characters from rows shared with the decoders of the file's
   // other parts (Gb18030Rows), not filled anew. Before the first next() only.
   void shareGb18030Rows(std::shared_ptr<Gb18030Rows> rows) noexcept { sharedRows_ = std::move(rows); }
+  // Asked before each block is read: when it says true, next() throws
+  // Stopped, so a reader inside a record of many blocks stops within one.
+  void stopWhen(std::function<bool()> requested) noexcept { stopRequested_ = std::move(requested); }
 
   // The next piece of UTF-8 text, never cut inside a character; empty at the
   // end of the file. Valid until the next call. Throws DecodeFault where the
@@ -138,6 +148,7 @@ class TextDecoder {
   std::unique_ptr<Converter> converter_;   // UTF-16 and other code pages
   std::unique_ptr<Gb18030ToUtf8> gb18030_;  // GB18030, the common case, by table
   std::shared_ptr<Gb18030Rows> sharedRows_;  // ... whose rows, when shared
+  std::function<bool()> stopRequested_;      // empty: reads to the end
 };
 
 }  // namespace store::text

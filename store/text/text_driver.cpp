@@ -10,7 +10,9 @@
 #include "error.h"
 #include "file_system.h"
 #include "fixed_width_reader.h"
+#include "format_override.h"
 #include "insert_groups.h"
+#include "likely_mistakes.h"
 #include "part_reader.h"
 #include "record_prefetch.h"
 #include "schema_ini.h"
@@ -36,14 +38,6 @@ class ProgressReporter {
   const ProgressCallback& callback_;
   std::int64_t total_;
 };
-
-// The records are split a batch ahead on a second thread while this one inserts.
-std::unique_ptr<PrefetchingSource> openRecords(fs::File& file, const TextFormat& format, const Charset& charset,
-                                               const std::string& path, std::size_t maxFields) {
-  auto reader = std::make_unique<PartReader>(file, format, charset, path, maxFields);
-  const PartReader& source = *reader;
-  return PrefetchingSource::start(std::move(reader), [&source] { return source.bytesRead(); });
-}
 
 void createTable(sqlite::Database& db, const std::string& table, const std::vector<ColumnPlan>& plan) {
   std::string sql = "CREATE TABLE " + sqlite::quoteIdentifier(table) + " (";
@@ -113,10 +107,12 @@ bool isUsableCharacter(char c) { return c != '\r' && c != '\n' && c != '\0' && s
 
 }  // namespace
 
-TextFormat formatFor(const ImportRequest& request) {
+TextFormat formatFor(const ImportRequest& request, std::vector<std::string>* notes) {
   std::optional<TextFormat> schema = schemaFormatFor(request.folder, request.fileName);
   TextFormat format = schema ? *schema : TextFormat{};
   if (!schema || !schema->headerDeclared) format.header = request.header;
+  std::vector<std::string> overrode = applyOptions(format, request.options);
+  if (notes) notes->insert(notes->end(), overrode.begin(), overrode.end());
   return format;
 }
 
@@ -127,50 +123,37 @@ void checkDialect(const TextFormat& format, const std::string& path) {
     throw FileError(path, "文本限定符必须是换行和分隔符以外的 ASCII 字符");
 }
 
-Charset eachRecord(const std::string& path, const TextFormat& format, std::size_t maxFields,
-                   const RecordVisitor& visit, const std::function<void()>& restart) {
-  checkDialect(format, path);
-  fs::File file = fs::File::openForReading(path);
-  auto read = [&](const Charset& charset) {
-    auto source = openRecords(file, format, charset, path, maxFields);
-    if (format.header) source->next();
-    while (source->next()) visit(source->record(), source->bytesRead());
-  };
-  Charset charset = charsetByMark(file, format.charset);
-  try {
-    read(charset);
-  } catch (const NotUtf8&) {
-    restart();
-    charset = Charset{Charset::Kind::Gb18030, {}};
-    read(charset);
-  }
-  // Read whole on trial as UTF-8, it is UTF-8.
-  if (charset.kind == Charset::Kind::Detect) charset.kind = Charset::Kind::Utf8;
-  return charset;
-}
-
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const ProgressCallback& progress,
-                        ImportNotes* notes, const ImportLearning& learning) {
-  return importFile(db, request, formatFor(request), progress, notes, learning);
+                        ImportFindings* findings, const ImportLearning& learning) {
+  std::vector<std::string> overrode;
+  const TextFormat format = formatFor(request, &overrode);
+  const std::int64_t rows = importFile(db, request, format, progress, findings, learning);
+  if (findings) findings->notes.insert(findings->notes.begin(), overrode.begin(), overrode.end());
+  return rows;
 }
 
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, ImportNotes* notes,
+                        const ProgressCallback& progress, ImportFindings* findings,
                         const ImportLearning& learning) {
   const std::string path = fs::joinPath(request.folder, request.fileName);
   checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
   const ProgressReporter reporter(progress, file.size());
   const auto maxFields = static_cast<std::size_t>(db.maxColumns());
+  if (format.columns.size() > maxFields)
+    throw FileError(format.schemaPath, "为“" + request.fileName + "”声明了 " + std::to_string(format.columns.size()) +
+                                           " 列，超过了工作表最多 " + std::to_string(maxFields) + " 列");
 
   const Scan scan = scanFile(
       file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, {},
       request.partBytes);
   const std::vector<ColumnPlan> plan = planColumns(scan);
-  if (notes) {
-    notes->reasons = typeReasons(scan, plan.size());
-    notes->givenNames.clear();
-    for (const ColumnPlan& column : plan) notes->givenNames.push_back(column.given);
+  if (findings) {
+    findings->reasons = typeReasons(scan, plan.size());
+    findings->firstValues = firstValues(scan, plan.size());
+    findings->notes = likelyMistakes(file, format, scan, plan, path, maxFields);
+    findings->givenNames.clear();
+    for (const ColumnPlan& column : plan) findings->givenNames.push_back(column.given);
   }
   sqlite::Transaction transaction(db);
   createTable(db, request.table, plan);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "format_options.h"
 #include "record_source.h"
 #include "text_format.h"
 #include "text_scan.h"
@@ -27,6 +28,18 @@ struct ImportRequest {
   std::string fileName;  // the file's name in that folder
   bool header = false;   // HDR=Yes: the first record names the columns
   std::int64_t partBytes = kPartBytes;  // of each part of the first pass (see scanFile)
+  FormatOptions options{};              // in place of the Schema.ini's keys, or of the defaults
+};
+
+// What an import found that a user should read.
+struct ImportFindings {
+  // Why each column is text although its values are mostly numbers or
+  // dates ("第 1203 行“00123”有前导零"), empty for the others.
+  std::vector<std::string> reasons;
+  // The options that overrode the Schema.ini, and likely mistakes (likelyMistakes).
+  std::vector<std::string> notes;
+  std::vector<std::string> firstValues;  // by column (firstValues)
+  std::vector<std::string> givenNames;   // the name the file gave each column (ColumnPlan::given)
 };
 
 // What an import may learn besides its table (the export's layout) it
@@ -54,42 +67,26 @@ class LearningRun {
 using ImportLearning = std::function<std::unique_ptr<LearningRun>(const LearningSource& source)>;
 
 // The file's format: what the Schema.ini beside it says, else the defaults
-// with request.header.
-TextFormat formatFor(const ImportRequest& request);
+// with request.header, and request.options over either. notes, when given,
+// gets a note for each Schema.ini key an option overrode.
+TextFormat formatFor(const ImportRequest& request, std::vector<std::string>* notes = nullptr);
 // An error naming the file when the format's delimiter or quote cannot be read.
 void checkDialect(const TextFormat& format, const std::string& path);
-
-// Every data record of the file at path, in order, as the import reads them
-// (the format's layout, dialect and charset, the header record skipped),
-// handed to visit with the bytes of the file read so far. A file read as
-// UTF-8 on trial that turns out not to be is read again from its start as
-// GB18030, after `restart` is called. Returns the charset used, never Detect.
-using RecordVisitor = std::function<void(const Record& record, std::int64_t bytesRead)>;
-Charset eachRecord(const std::string& path, const TextFormat& format, std::size_t maxFields,
-                   const RecordVisitor& visit, const std::function<void()>& restart);
-
-// What an import tells of its columns besides the table, by column.
-struct ImportNotes {
-  // Why it is text although its values are mostly numbers or dates
-  // ("第 1203 行“00123”有前导零"), empty for the others.
-  std::vector<std::string> reasons;
-  std::vector<std::string> givenNames;  // the name the file gave it (ColumnPlan::given)
-};
 
 // Makes `table` in db from the file and returns the number of records. The
 // file's format is what the Schema.ini beside it says, else the defaults
 // with request.header. Errors name the file and, where there is one, the
-// line; on any error no table is left behind. notes, when given, gets what
-// ImportNotes holds.
+// line; on any error no table is left behind.
+// findings, when given, gets what the user should read of it.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request,
-                        const ProgressCallback& progress, ImportNotes* notes = nullptr,
+                        const ProgressCallback& progress, ImportFindings* findings = nullptr,
                         const ImportLearning& learning = {});
 
 // The same with the format given. The file is read twice: once to decide
 // the encoding, columns and types from every record, once to insert. Progress
 // counts both: bytesTotal is twice the file's size, rows grow in the second.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
-                        const ProgressCallback& progress, ImportNotes* notes = nullptr,
+                        const ProgressCallback& progress, ImportFindings* findings = nullptr,
                         const ImportLearning& learning = {});
 
 }  // namespace store::text

@@ -48,6 +48,8 @@ struct TextFormat {
   std::string dateTimeFormat;           // e.g. "yyyy-mm-dd"; empty: the default date forms
   char decimalSymbol = '.';
   bool headerDeclared = false;          // ColNameHeader= was given: header overrides the statement's HDR
+  bool formatDeclared = false;          // Format= was given
+  bool charsetDeclared = false;         // CharacterSet= was given
   std::string schemaPath;               // the Schema.ini this came from; empty for the defaults
 };
 

@@ -12,6 +12,7 @@
 #include "gb18030_to_utf8.h"
 #include "text_util.h"
 #include "utf8.h"
+#include "utf8_trial.h"
 #include "worker_threads.h"
 
 namespace store::text {
@@ -78,6 +79,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
   try {
     PartReader reader(pass.file, pass.format, pass.charset, pass.path, pass.maxFields, range, firstLine);
     reader.shareGb18030Rows(pass.gb18030Rows);
+    if (stop) reader.stopWhen([stop] { return stop->requested(); });
     if (asIs) {
       reader.handOutGb18030AsIs();
       if (part.observer) part.observer->takeGb18030AsIs();
@@ -113,6 +115,9 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
       for (ColumnGuess& guess : part.guesses)
         guess.showValuesDecoded([&](std::string_view gb) { return decodedGb18030(decoder, pass.gb18030Rows, gb); });
       if (part.observer && part.observer->failed()) throw NotOwnForm();
+      if (part.observer)
+        part.observer->showValuesDecoded(
+            [&](std::string_view gb) { return decodedGb18030(decoder, pass.gb18030Rows, gb); });
     }
     if (part.observer) part.observer->finish();
     part.endedInsideQuotes = reader.endedInsideQuotes();
@@ -142,14 +147,16 @@ PartScan scanPart(const PassContext& pass, ByteRange range, std::int64_t firstLi
 // Whether every byte of the file is part of a well-formed UTF-8 character (NUL
 // included: the decoder refuses it in any encoding, with its own message);
 // with a limit, whether its first `limit` bytes are, or are cut inside one.
-bool wholeFileIsUtf8(fs::File& file, std::int64_t limit = -1) {
+// between() is called now and then, and may throw to end the reading.
+bool wholeFileIsUtf8(fs::File& file, std::int64_t limit = -1, const std::function<void()>& between = {}) {
   constexpr std::int64_t kBlock = std::int64_t{1} << 20;
   const auto block = static_cast<std::size_t>(limit < 0 ? kBlock : std::min(kBlock, limit));  // no more than it reads
   std::vector<unsigned char> bytes(block + 4);
   std::size_t kept = 0;
-  std::int64_t at = 0;
+  std::int64_t at = 0, blocks = 0;
   for (;;) {
     const auto want = static_cast<std::size_t>(limit < 0 ? kBlock : std::min(kBlock, limit - at));
+    if (between && ++blocks % 16 == 0) between();
     const std::size_t n = want == 0 ? 0 : file.readAt(bytes.data() + kept, want, at);
     at += static_cast<std::int64_t>(n);
     const std::size_t size = kept + n;
@@ -220,7 +227,11 @@ Scan scanWith(fs::File& file, const Charset& given, const TextFormat& format, co
       if (part.notUtf8) throw NotUtf8();
       stopped = stopped || part.error;
     }
-    if (stopped && !wholeFileIsUtf8(file)) throw NotUtf8();
+    // The whole file may be gigabytes of one line: the caller may stop it meanwhile.
+    if (stopped && !wholeFileIsUtf8(file, -1, [&] {
+          if (bytesRead) bytesRead(bytesDone.load());
+        }))
+      throw NotUtf8();
   }
 
   // Then in file order: a part whose start the one before shows to be inside
@@ -272,8 +283,10 @@ Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path,
   try {
     return scanWith(file, format.charset, format, path, maxFields, bytesRead, observe, partBytes, gb18030AsIs);
   } catch (const NotUtf8&) {
-    return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
-                    partBytes, gb18030AsIs);
+    return afterUtf8Trial(file, path, [&] {
+      return scanWith(file, Charset{Charset::Kind::Gb18030, {}}, format, path, maxFields, bytesRead, observe,
+                      partBytes, gb18030AsIs);
+    });
   }
 }
 
@@ -324,6 +337,12 @@ std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns) {
   for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i)
     if (!(i < scan.declared->size() && scan.declared->hasType(i))) reasons[i] = scan.guesses[i].whyText();
   return reasons;
+}
+
+std::vector<std::string> firstValues(const Scan& scan, std::size_t columns) {
+  std::vector<std::string> values(columns);
+  for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i) values[i] = scan.guesses[i].firstValue();
+  return values;
 }
 
 }  // namespace store::text

@@ -47,6 +47,11 @@ class PartObserver {
   // Whether a finding failed, whose words may then name a value that is not
   // UTF-8: the part is read again decoded.
   virtual bool failed() const { return false; }
+  // After a part read as it stands: the values kept for messages, as decode
+  // gives them in UTF-8 (it may throw, for a value it cannot decode).
+  virtual void showValuesDecoded(const std::function<std::string(std::string_view gb)>& decode) {
+    static_cast<void>(decode);
+  }
 };
 using ObserverMaker = std::function<std::unique_ptr<PartObserver>()>;
 
@@ -105,6 +110,9 @@ std::vector<ColumnPlan> planColumns(const Scan& scan);
 // or dates (ColumnGuess::whyText); empty for the others and for the columns
 // the Schema.ini types.
 std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns);
+
+// Each planned column's first value that is not empty (ColumnGuess::firstValue).
+std::vector<std::string> firstValues(const Scan& scan, std::size_t columns);
 
 // Field i of a record as the working table gives it back: converted by the
 // Schema.ini's rules or by its column's type, then as SQLite's affinity for

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,12 @@ class CliSandbox {
     return root_.write("data/" + std::string(name), bytes);
   }
 
-  // Starts the converter without waiting; finish() collects it.
-  pid_t start(const std::vector<std::string>& args) {
+  // Starts the converter without waiting; finish() collects it. inChild runs
+  // in the child just before the program starts (a limit to set, say).
+  pid_t start(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) {
     pid_t pid = ::fork();
     if (pid == 0) {
+      if (inChild) inChild();
       std::vector<std::string> argStrings{program()};
       argStrings.insert(argStrings.end(), args.begin(), args.end());
       std::vector<char*> argv;

@@ -73,7 +73,8 @@ TEST(Batch, BadFilesFailAloneAndTheOthersConvert) {
   auto r = box.run({"a.txt", "bad.txt", "my file.txt", "missing.txt", "工资表.txt"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, convertedLine("a.txt", box.data("a.dbf"), 2) + convertedLine("工资表.txt", box.data("工资表.dbf"), 1));
+  EXPECT_EQ(r.out, convertedLine("a.txt", box.data("a.dbf"), 2) + convertedLine("工资表.txt", box.data("工资表.dbf"), 1) +
+                       "共 5 个文件：2 个已转换，3 个失败\n");
   std::vector<std::string> errors;
   for (std::size_t b = 0, e; (e = r.err.find('\n', b)) != std::string::npos; b = e + 1) errors.push_back(r.err.substr(b, e - b));
   ASSERT_EQ(errors.size(), 3u) << r.err;
@@ -97,7 +98,7 @@ TEST(Batch, MemoFileNamedWhenWritten) {
   auto r = box.run({"m.txt", "plain.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "已转换：m.txt -> " + box.data("m.dbf") + "（另有 " + box.data("m.dbt") + "），共 1 条数据\n" +
-                       convertedLine("plain.txt", box.data("plain.dbf"), 1));
+                       convertedLine("plain.txt", box.data("plain.dbf"), 1) + "共 2 个文件：2 个已转换，0 个失败\n");
 
   box.write("m.txt", "2,z\n");
   r = box.run({"--force", "m.txt"});
@@ -114,7 +115,8 @@ TEST(Batch, NamesSqliteKeepsForItselfConvert) {
   auto r = box.run({"sqlite_log.txt", "SQLite_Master.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, convertedLine("sqlite_log.txt", box.data("sqlite_log.dbf"), 2) +
-                       convertedLine("SQLite_Master.txt", box.data("SQLite_Master.dbf"), 1));
+                       convertedLine("SQLite_Master.txt", box.data("SQLite_Master.dbf"), 1) +
+                       "共 2 个文件：2 个已转换，0 个失败\n");
   EXPECT_EQ(readDbf(box.data("sqlite_log.dbf")), "1|甲\n2|乙\n");
   EXPECT_EQ(readDbf(box.data("SQLite_Master.dbf")), "007|x\n");
 }
@@ -129,7 +131,8 @@ TEST(OutputFolder, TablesGoThereAndNoneIsWrittenTwice) {
   auto r = box.run({"-o", "out", "--force", "a.txt", box.data("sub/a.txt"), "sub/b.TXT"});
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, convertedLine("a.txt", box.data("out/a.dbf"), 1) + convertedLine("sub/b.TXT", box.data("out/b.dbf"), 1));
+  EXPECT_EQ(r.out, convertedLine("a.txt", box.data("out/a.dbf"), 1) + convertedLine("sub/b.TXT", box.data("out/b.dbf"), 1) +
+                       "共 3 个文件：2 个已转换，1 个失败\n");
   // Even with --force, a second source for the same target does not replace the first one's table.
   EXPECT_NE(r.err.find("已由本次命令中的另一个文件写出"), std::string::npos) << r.err;
   EXPECT_EQ(readDbf(box.data("out/a.dbf")), "1\n");
@@ -153,13 +156,14 @@ TEST(Force, ReplacesWholeOrNotAtAll) {
   auto refused = box.run({"a.txt"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find(box.data("a.dbf")), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("文件已存在，未做任何更改（加 --force 可替换）"), std::string::npos) << refused.err;
   EXPECT_EQ(readFile(box.data("a.dbf")), oldA);
 
   int oldFile = ::open(box.data("a.dbf").c_str(), O_RDONLY);
   ASSERT_GE(oldFile, 0);
   auto forced = box.run({"--force", "a.txt", "b.txt"});
   EXPECT_EQ(forced.status, 1);
-  EXPECT_EQ(forced.out, convertedLine("a.txt", box.data("a.dbf"), 3));
+  EXPECT_EQ(forced.out, convertedLine("a.txt", box.data("a.dbf"), 3) + "共 2 个文件：1 个已转换，1 个失败\n");
   EXPECT_EQ(readDbf(box.data("a.dbf")), "1\n2\n3\n");
   EXPECT_EQ(readFile(box.data("b.dbf")), oldB);  // its new source failed: the old table stays
   // The old file was replaced by a new one, never rewritten in place: what a

@@ -311,7 +311,7 @@ struct DescribeCase {
   std::string name;
   std::string schema;  // Schema.ini, empty for none
   std::string text;
-  std::string out;     // the fields' lines after "d.txt\tN 条记录"
+  std::string out;     // the fields' lines after "d.txt\tN 条记录", each ending in its first value
   int records;
 };
 
@@ -339,25 +339,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Describe,
     testing::Values(
         DescribeCase{"NumbersDatesText", "", "1,2.5,2024-01-05,abc\n22,3.75,2024/1/6,de\n",
-                     "F1\tN\t2\t0\t\nF2\tN\t4\t2\t\nF3\tD\t8\t0\t\nF4\tC\t3\t0\t\n", 2},
-        DescribeCase{"LeadingZeroKeepsText", "", "456\n789\n00123\n", "F1\tC\t5\t0\t第 3 行“00123”有前导零\n", 3},
+                     "F1\tN\t2\t0\t\t1\nF2\tN\t4\t2\t\t2.5\nF3\tD\t8\t0\t\t2024-01-05\nF4\tC\t3\t0\t\tabc\n", 2},
+        DescribeCase{"LeadingZeroKeepsText", "", "456\n789\n00123\n", "F1\tC\t5\t0\t第 3 行“00123”有前导零\t456\n", 3},
         DescribeCase{"SixteenDigitsKeepText", "", "1234567890123456\n1\n2\n",
-                     "F1\tC\t16\t0\t第 1 行“1234567890123456”超过 15 位有效数字\n", 3},
-        DescribeCase{"WordInNumbers", "", "1\n2\n无\n", "F1\tC\t2\t0\t第 3 行“无”不是数字\n", 3},
+                     "F1\tC\t16\t0\t第 1 行“1234567890123456”超过 15 位有效数字\t1234567890123456\n", 3},
+        DescribeCase{"WordInNumbers", "", "1\n2\n无\n", "F1\tC\t2\t0\t第 3 行“无”不是数字\t1\n", 3},
         DescribeCase{"ImpossibleDate", "", "2024-01-05\n2024-02-30\n2024-03-01\n",
-                     "F1\tC\t10\t0\t第 2 行“2024-02-30”不是日期\n", 3},
-        DescribeCase{"MostlyTextNeedsNoWord", "", "abc\n1\nxyz\n", "F1\tC\t3\t0\t\n", 3},
+                     "F1\tC\t10\t0\t第 2 行“2024-02-30”不是日期\t2024-01-05\n", 3},
+        DescribeCase{"MostlyTextNeedsNoWord", "", "abc\n1\nxyz\n", "F1\tC\t3\t0\t\tabc\n", 3},
         DescribeCase{"LongTextGoesToMemo", "", "a\n" + std::string(300, 'x') + "\n",
-                     "F1\tM\t10\t0\t第 2 条记录的文本有 300 字节，超过 C 字段的 254 字节，写入备注文件（.dbt）\n", 2},
+                     "F1\tM\t10\t0\t第 2 条记录的文本有 300 字节，超过 C 字段的 254 字节，写入备注文件（.dbt）\ta\n", 2},
         DescribeCase{"NamesMadeUniqueOnly", "[d.txt]\nColNameHeader=True\n", "姓名,姓名,NAME,name\na,b,c,d\n",
-                     "姓名\tC\t1\t0\t\n姓名2\tC\t1\t0\t列名“姓名”与其他字段重名，写成“姓名2”\n"
-                     "NAME\tC\t1\t0\t\nname2\tC\t1\t0\t列名“name”与其他字段重名，写成“name2”\n",
+                     "姓名\tC\t1\t0\t\ta\n姓名2\tC\t1\t0\t列名“姓名”与其他字段重名，写成“姓名2”\tb\n"
+                     "NAME\tC\t1\t0\t\tc\nname2\tC\t1\t0\t列名“name”与其他字段重名，写成“name2”\td\n",
                      1},
         DescribeCase{"NamesCutOrMadeUnique", "[d.txt]\nColNameHeader=True\n",
                      "客户名称编号甲,客户名称编号乙,ok\n1,2,3\n",
-                     "客户名称编\tN\t1\t0\t列名“客户名称编号甲”超过 10 字节，写成“客户名称编”\n"
-                     "客户名称1\tN\t1\t0\t列名“客户名称编号乙”超过 10 字节，截短后又与其他字段重名，写成“客户名称1”\n"
-                     "ok\tN\t1\t0\t\n",
+                     "客户名称编\tN\t1\t0\t列名“客户名称编号甲”超过 10 字节，写成“客户名称编”\t1\n"
+                     "客户名称1\tN\t1\t0\t列名“客户名称编号乙”超过 10 字节，截短后又与其他字段重名，写成“客户名称1”\t2\n"
+                     "ok\tN\t1\t0\t\t3\n",
                      1}),
     [](const testing::TestParamInfo<DescribeCase>& p) { return p.param.name; });
 
@@ -366,10 +366,11 @@ TEST(Describe, WithATemplateShowsItsLayoutAndTheFirstMisfit) {
   box.write("tpl.dbf", templateBytes(kDated));
   box.write("ok.txt", "A1,2024-01-05,T,1\nA2,,F,2\n");
   box.write("bad.txt", "A1,,T,1\nA2,,F,1000\nA3,,X,1\n");
-  const std::string layout = "编号\tC\t4\t0\t\n日期\tD\t8\t0\t\n在职\tL\t1\t0\t\n人数\tN\t3\t0\t\n";
+  // Each field's line ends in the file's first value that is not empty: a column swapped shows.
   auto r = box.run({"--describe", "--like", "tpl.dbf", "ok.txt", "bad.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "ok.txt\t2 条记录\n" + layout + "bad.txt\t3 条记录\n" + layout);
+  EXPECT_EQ(r.out, "ok.txt\t2 条记录\n编号\tC\t4\t0\t\tA1\n日期\tD\t8\t0\t\t2024-01-05\n在职\tL\t1\t0\t\tT\n人数\tN\t3\t0\t\t1\n"
+                   "bad.txt\t3 条记录\n编号\tC\t4\t0\t\tA1\n日期\tD\t8\t0\t\t\n在职\tL\t1\t0\t\tT\n人数\tN\t3\t0\t\t1\n");
   const std::string bad = std::filesystem::canonical(box.data("bad.txt")).string();
   EXPECT_EQ(r.err, "“bad.txt”不能按模板转换：文件“" + bad +
                        "”第 2 行，第 4 列：整数部分有 4 位，模板字段“人数”N(3,0)最多容纳 3 位（值：“1000”）\n");
@@ -383,7 +384,7 @@ TEST(Describe, AFoxProMemoIsWrittenAsDbaseIvs) {
   box.write("m.txt", "很长的说明\n");
   auto r = box.run({"--describe", "--like", "tpl.dbf", "m.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "m.txt\t1 条记录\n备注\tM\t10\t0\t模板的备注字段宽 4 字节（FoxPro 格式），输出按 dBASE IV 写成 10 字节\n");
+  EXPECT_EQ(r.out, "m.txt\t1 条记录\n备注\tM\t10\t0\t模板的备注字段宽 4 字节（FoxPro 格式），输出按 dBASE IV 写成 10 字节\t很长的说明\n");
   r = box.run({"--like", "tpl.dbf", "m.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readDbf(box.data("m.dbf")), "很长的说明\n");
@@ -400,7 +401,7 @@ TEST(Describe, ATemplateNameNotGb18030ShowsItsUndecodableBytesOnly) {
   box.write("d.txt", "x,y\n");
   auto r = box.run({"--describe", "--like", "tpl.dbf", "d.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "d.txt\t1 条记录\n姓名\\xFF\tC\t4\t0\t\nAB\\x81\tC\t2\t0\t\n");
+  EXPECT_EQ(r.out, "d.txt\t1 条记录\n姓名\\xFF\tC\t4\t0\t\tx\nAB\\x81\tC\t2\t0\t\ty\n");
 }
 
 TEST(Describe, StatusAsForAConversion) {
@@ -408,7 +409,7 @@ TEST(Describe, StatusAsForAConversion) {
   box.write("a.txt", "1\n");
   auto r = box.run({"--describe", "a.txt", "missing.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "a.txt\t1 条记录\nF1\tN\t1\t0\t\n");
+  EXPECT_EQ(r.out, "a.txt\t1 条记录\nF1\tN\t1\t0\t\t1\n");
   EXPECT_NE(r.err.find("missing.txt"), std::string::npos);
 }
 

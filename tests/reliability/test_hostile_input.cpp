@@ -91,9 +91,23 @@ const HostileCase kCases[] = {
     {"BinaryFile", "blob.txt", bytes(binary(1 << 20)), Expect::Refused, 0, 64},
     {"OnlyDelimiters", "commas.txt", bytes(",,,,\n,,\n\n,,,,,,,\n"), Expect::Converts, 3, 64,
      Rows(3, std::vector<std::string>(8))},
-    {"SingleFieldOf100MB", "big.txt",
-     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 100 * kMiB / 16, "\n"); },
-     Expect::Converts, 1, 512},
+    // The longest record the reader takes (kMostRecordBytes), one piece more,
+    // and many of the longest, read in parts side by side.
+    {"SingleFieldOfTheLongestRecord", "big.txt",
+     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 16 * kMiB / 16, "\n"); },
+     Expect::Converts, 1, 128},
+    {"SingleFieldLongerThanARecordMayBe", "over.txt",
+     [](const std::string& p) { writeRepeated(p, "", "0123456789ABCDEF", 16 * kMiB / 16 + 1, "\n"); },
+     Expect::Refused, 0, 128},
+    {"EightRecordsOfTheLongestLength", "long.txt",
+     [](const std::string& p) {
+       std::ofstream out(p, std::ios::binary);
+       const std::string record = "1," + std::string(16 * kMiB - 2, 'x') + "\n";
+       for (int i = 0; i < 8; ++i) out << record;
+     },
+     // The child also reads the whole table back: 128 MiB of records are held
+     // about four times over at its peak (about 512 MiB), under the 1 GiB it may map.
+     Expect::Converts, 8, 640},
     {"LineOfTenMillionCommas", "wide.txt", [](const std::string& p) { writeRepeated(p, "1", ",", 10'000'000, "\n"); },
      Expect::Refused, 0, 64},
     {"HundredThousandColumns", "columns.txt",

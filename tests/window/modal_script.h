@@ -27,6 +27,8 @@ struct SeenBox {
   bool modal = false;
   QWidget* owner = nullptr;
   QString lbl3;  // the status line while the box was up
+  int width = 0;      // of the box as shown
+  QFont font;         // the box's
 };
 
 struct SeenDialog {
@@ -79,7 +81,7 @@ class ModalScript {
       if (!box) return false;
       boxes.push_back({box->windowTitle(), box->text(), box->icon(),
                        box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->isModal(),
-                       box->parentWidget(), status_ ? status_->text() : QString()});
+                       box->parentWidget(), status_ ? status_->text() : QString(), box->width(), box->font()});
       if (QAbstractButton* button = box->button(QMessageBox::Ok)) button->click();
       else box->accept();
       return true;

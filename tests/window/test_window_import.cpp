@@ -23,8 +23,14 @@ namespace {
 
 const char* const kRows = "001,张三,1500.50,2024-01-31\r\n002,李四,980,2024-02-29\r\n003,\"王,五\",0.5,\r\n";
 
-void expectNotice(const SeenBox& box, const TForm1& form, const QString& text) {
-  QCOMPARE(box.text, text);
+// withReason: the designed text is followed by the engine's reason, as a paragraph of its own.
+void expectNotice(const SeenBox& box, const TForm1& form, const QString& text, bool withReason = false) {
+  if (withReason) {
+    QVERIFY2(box.text.startsWith(text + QStringLiteral("\n\n")), qPrintable(box.text));
+    QVERIFY(box.text.size() > text.size() + 2);
+  } else {
+    QCOMPARE(box.text, text);
+  }
   QCOMPARE(box.caption, QStringLiteral("导入提示"));
   QCOMPARE(box.icon, QMessageBox::Information);
   QVERIFY(box.onTop);
@@ -32,15 +38,9 @@ void expectNotice(const SeenBox& box, const TForm1& form, const QString& text) {
   QCOMPARE(box.owner, &form);
 }
 
-// The engine's own message for creating a working database that exists, as
-// the default error display shows it.
+// What the default error display shows for a second press in one window.
 QString existingDatabaseError(const std::string& programFolder) {
-  try {
-    store::Catalog().create(store::creationString(programFolder));
-  } catch (const store::Error& e) {
-    return ui::errorText(QString::fromStdString(e.what()));
-  }
-  return {};
+  return ui::errorText(QString::fromStdString(store::madeByThisWindow(store::workingDatabasePath(programFolder))));
 }
 
 }  // namespace
@@ -78,8 +78,8 @@ void WindowImport::cancelThenSecondPress() {
     QCOMPARE(dialog.owner, f.form.get());
   }
 
-  // The working database now exists: the next press fails at creating it,
-  // before any dialog, and changes nothing.
+  // The working database now exists: the next press fails before making
+  // it again, before any dialog, and changes nothing.
   ModalScript again(f.form->lbl3);
   again.ok();
   QVERIFY(ShownForm::press(f.form->btn3, again));
@@ -137,7 +137,8 @@ void WindowImport::refusedOrFailed() {
   script.choose(QString::fromStdString(path)).ok();
   QVERIFY(ShownForm::press(f.form->btn3, script));
   QCOMPARE(script.boxes.size(), 1u);
-  expectNotice(script.boxes[0], *f.form, QStringLiteral("数据导入失败  ！"));
+  expectNotice(script.boxes[0], *f.form, QStringLiteral("数据导入失败  ！"), true);
+  QVERIFY(script.boxes[0].text.contains(QString::fromStdString(path)));
   TForm1& form = *f.form;
   QCOMPARE(form.edt1->text(), QString::fromStdString(path).left(QString::fromStdString(path).lastIndexOf(u'/') + 1));
   QCOMPARE(form.edt2->text(), tableName);
@@ -236,7 +237,8 @@ void WindowImport::stalledWhenThePreviewCannotOpen() {
   QVERIFY(ShownForm::press(f.form->btn3, script));
   QVERIFY(removed);
   QCOMPARE(script.boxes.size(), 1u);
-  expectNotice(script.boxes[0], *f.form, QStringLiteral("数据导入失败  ！"));
+  expectNotice(script.boxes[0], *f.form, QStringLiteral("数据导入失败  ！"), true);
+  QVERIFY(script.boxes[0].text.contains(QStringLiteral("zb.mdb")));
   TForm1& form = *f.form;
   QCOMPARE(form.edt2->text(), QStringLiteral("list"));
   QVERIFY(!form.btn3->isEnabled());

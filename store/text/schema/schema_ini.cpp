@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "date_format.h"
 #include "error.h"
@@ -45,6 +46,14 @@ bool equalsFolded(std::string_view a, std::string_view b) {
   auto ua = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())));
   auto ub = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())));
   return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+// A name as equalsFolded compares it: names equal so have equal keys.
+std::string foldedKey(std::string_view name) {
+  auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
+  std::string key;
+  text.foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(key);
+  return key;
 }
 
 // The Schema.ini of the folder, whatever the case of its name. Two files whose
@@ -198,11 +207,11 @@ char singleAsciiCharacter(std::string_view value, const Place& place, const std:
 void checkWhole(TextFormat& format, const std::map<int, std::pair<std::int64_t, DeclaredColumn>>& columns,
                 std::int64_t sectionLine, std::int64_t quoteLine, const std::string& path) {
   int expected = 1;
+  std::unordered_set<std::string> names;  // folded: a section may declare thousands of columns
   for (const auto& [n, entry] : columns) {
     const auto& [line, column] = entry;
     if (n != expected) fail({path, line}, "缺少 Col" + std::to_string(expected) + "，列须从 Col1 起连续编号");
-    for (const DeclaredColumn& earlier : format.columns)
-      if (equalsFolded(earlier.name, column.name)) fail({path, line}, "列名重复", column.name);
+    if (!names.insert(foldedKey(column.name)).second) fail({path, line}, "列名重复", column.name);
     if (format.layout == TextFormat::Layout::FixedLength && column.width == 0)
       fail({path, line}, "固定宽度格式的每一列都须给出 Width");
     format.columns.push_back(column);
@@ -230,6 +239,7 @@ TextFormat interpret(const std::vector<Entry>& entries, std::int64_t sectionLine
       columns.emplace(n, std::make_pair(entry.line, schema::parseColumn(value, place)));
     } else if (key == "format") {
       applyFormat(format, value, place);
+      format.formatDeclared = true;
     } else if (key == "colnameheader") {
       if (!equalsIgnoreCase(value, "true") && !equalsIgnoreCase(value, "false"))
         fail(place, "ColNameHeader 须是 True 或 False", entry.value);
@@ -237,6 +247,7 @@ TextFormat interpret(const std::vector<Entry>& entries, std::int64_t sectionLine
       format.headerDeclared = true;
     } else if (key == "characterset") {
       format.charset = schema::parseCharacterSet(value, place);
+      format.charsetDeclared = true;
     } else if (key == "textdelimiter") {
       quoteLine = entry.line;
       if (equalsIgnoreCase(value, "none")) format.quote.reset();
