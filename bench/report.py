@@ -17,6 +17,7 @@ TARGET_OGR_RATIO = 0.03
 TARGET_CP_RATIO = 10.0
 TARGET_CP_RATIO_2CPU = 15.0
 TARGET_WINDOW_SECONDS = 1.5
+TARGET_LIKE_RATIO = 1.3
 TARGET_PREVIEW_MS = 50
 TARGET_PEAK_MIB = 64
 TARGET_SPEED_ROWS = 1000000
@@ -136,7 +137,11 @@ def main():
                  (f"direct route / cp, {two}", "direct_cp_2cpu", TARGET_CP_RATIO_2CPU,
                   f"≤ {TARGET_CP_RATIO_2CPU:g}× cp"),
                  (f"direct route / ogr2ogr, {eight}", "direct_ogr", TARGET_OGR_RATIO, f"≤ {TARGET_OGR_RATIO}× ogr2ogr"),
-                 (f"window's route (import + export) / cp, {eight}", "via_cp", None, f"≤ {TARGET_WINDOW_SECONDS} s")]
+                 (f"window's route (import + export) / cp, {eight}", "via_cp", None, f"≤ {TARGET_WINDOW_SECONDS} s"),
+                 (f"--like (the direct route's table as template) / direct route, {eight}", "like_direct",
+                  TARGET_LIKE_RATIO, f"≤ {TARGET_LIKE_RATIO:g}× direct route"),
+                 (f"--like / direct route, {two}", "like_direct_2cpu", TARGET_LIKE_RATIO,
+                  f"≤ {TARGET_LIKE_RATIO:g}× direct route")]
         for label, name, limit, target in table:
             path = os.path.join(pair_dir, name)
             if not os.path.exists(path):

@@ -19,7 +19,8 @@
 # Pairs: the direct route against cp and ogr2ogr on 8 CPUs (all of them on a
 # machine with no more) and against cp on 2; the window's route
 # (--via-working-database: the same import and export the window runs)
-# against cp on 8 CPUs.
+# against cp on 8 CPUs; --like, with the table the direct route writes for the
+# corpus as its template, against the direct route on 8 CPUs and on 2.
 # Then the Google Benchmark microbenchmarks of the record reader and writer.
 set -euo pipefail
 
@@ -125,6 +126,13 @@ paired direct_cp 10 "$on8$direct" "$on8$copy"
 paired direct_cp_2cpu 10 "taskset -c $two $direct" "taskset -c $two $copy"
 paired via_cp 5 "$on8$via" "$on8$copy"
 paired direct_ogr 3 "$on8$direct" "$on8$ogr"
+# The same fields as the direct route decides, every value checked against them.
+template=$pairs/template
+rm -rf "$template" && mkdir -p "$template"
+"$cli" -q -o "$template" "$src"
+like="'$cli' -q --force --like '$template/c$target.dbf' -o '$s' '$src'"
+paired like_direct 10 "$on8$like" "$on8$direct"
+paired like_direct_2cpu 10 "taskset -c $two $like" "taskset -c $two $direct"
 echo "$target" > "$pairs/rows"
 echo "${#allowed[@]} $eight $two" > "$pairs/cpus"
 
