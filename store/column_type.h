@@ -20,6 +20,10 @@ enum class ColumnKind {
   Logical,  // LOGICAL: 1 or 0
 };
 
+// The widest a Text column's fixed width may be, in GB18030 bytes: the
+// widest dBASE character field, which longer texts leave for a memo.
+inline constexpr int kMaxTextWidth = 254;
+
 struct ColumnType {
   ColumnKind kind = ColumnKind::Text;
   int precision = 0;  // Decimal: total significant digits

@@ -45,10 +45,6 @@ void TableTemplate::refuseAsOutput(const std::string& dbfPath) const {
 namespace convert {
 namespace {
 
-// A record may hold this many values before the reader stops it: enough to
-// name a line with too many values, bounded so a line of commas cannot take the memory.
-constexpr std::size_t kMostValuesRead = 2000;
-
 void changedSource(const std::string& path, std::int64_t line) {
   throw FileError(path, "文件在转换过程中被改动，请重新转换", line);
 }
@@ -115,7 +111,7 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
 
   // First pass: every value checked, the records and memo blocks counted.
   const text::Scan scan = text::scanFile(
-      file, format, path, kMostValuesRead, [&](std::int64_t bytes) { report(0, bytes); },
+      file, format, path, text::kMostFields, [&](std::int64_t bytes) { report(0, bytes); },
       [&] { return std::make_unique<TemplateSurvey>(fields, format, path, request.writeNothing); }, partBytes,
       gb18030AsIs);
   const TemplateFindings found = findingsOf(scan);
@@ -133,7 +129,7 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(found.memoBlocks);
   const bool asIs =
       gb18030AsIs && scan.charset.kind == text::Charset::Kind::Gb18030 && text::splitsGb18030AsIs(format);
-  const PartsToWrite parts{file, fileBytes, format, scan, path, kMostValuesRead, fields, firstBlock, dbfPath,
+  const PartsToWrite parts{file, fileBytes, format, scan, path, text::kMostFields, fields, firstBlock, dbfPath,
                            changedSource};
   const dbase::TableFiles files{request.outputFolder, request.targetName, request.replaceExisting, fields,
                                 scan.records, firstBlock.back() - 1};

@@ -14,7 +14,6 @@
 #include "learned_import.h"
 #include "likely_mistakes.h"
 #include "part_writing.h"
-#include "sqlite.h"
 #include "text_driver.h"
 #include "text_scan.h"
 #include "text_util.h"
@@ -186,8 +185,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   text::checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
   const std::int64_t sourceBytes = file.size();
-  // A record may have as many fields as the working table could have columns.
-  const auto maxFields = static_cast<std::size_t>(sqlite::Database::openMemory().maxColumns());
+  const std::size_t maxFields = text::kMostFields;
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
 
   Decisions d = decide(file, format, path, maxFields, dbfPath, progress.reading, partBytes, gb18030AsIs);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "column_type.h"
+
 namespace store::dbase {
 
 // .dbf: a 32-byte file header, one 32-byte descriptor per field, a 0x0D
@@ -56,7 +58,7 @@ inline constexpr std::size_t kMaxNameBytes = 10;  // a field name, in a NUL-padd
 inline constexpr std::size_t kFieldNameSlotBytes = kMaxNameBytes + 1;
 inline constexpr int kMaxFields = 255;
 inline constexpr int kMaxRecordBytes = 4000;  // deletion flag included
-inline constexpr int kMaxCharacterWidth = 254;
+inline constexpr int kMaxCharacterWidth = kMaxTextWidth;  // what a Text column may declare
 inline constexpr int kMaxNumericWidth = 20;
 inline constexpr int kDateWidth = 8;
 inline constexpr int kLogicalWidth = 1;

@@ -11,32 +11,32 @@
 namespace store::dbase {
 namespace {
 
-// Names compare under Unicode case folding, as readers match them.
-class NameKeys {
- public:
-  explicit NameKeys(Gb18030& gb) : gb_(gb) {}
-
-  std::u16string key(const std::string& gbName) {
-    std::u16string wide;
-    gb_.decode(gbName, wide);
-    std::u16string folded(wide.size() * 3 + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), wide.data(),
-                              static_cast<int32_t>(wide.size()), U_FOLD_CASE_DEFAULT, &status);
-    if (U_FAILURE(status)) return wide;
-    folded.resize(static_cast<std::size_t>(n));
-    return folded;
-  }
-
- private:
-  Gb18030& gb_;
-};
-
 std::string cut(const std::string& gbName, std::size_t maxBytes) {
   return gbName.substr(0, gb18030Cut(gbName, maxBytes));
 }
 
 }  // namespace
+
+std::u16string nameKey(const std::string& gbName, Gb18030& gb) {
+  std::u16string wide;
+  if (!gb.decode(gbName, wide)) {
+    // Lone low surrogates for the bytes past ASCII: never the key of a name that decodes.
+    wide.clear();
+    for (const char c : gbName) {
+      const auto byte = static_cast<unsigned char>(c);
+      wide += byte < 0x80 ? static_cast<char16_t>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte)
+                          : static_cast<char16_t>(0xDC00 + byte);
+    }
+    return wide;
+  }
+  std::u16string folded(wide.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), wide.data(),
+                            static_cast<int32_t>(wide.size()), U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return wide;
+  folded.resize(static_cast<std::size_t>(n));
+  return folded;
+}
 
 std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
                                     const std::string& file) {
@@ -52,7 +52,6 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb1
     if (full[i].empty()) full[i] = "F" + std::to_string(i + 1);
   }
 
-  NameKeys keys(gb);
   std::vector<std::string> names(columns.size());
   std::vector<bool> clash(columns.size(), false);
   // Whole names are claimed before cut or made-up ones, so a field is never
@@ -63,7 +62,7 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb1
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (ownName[i] != whole) continue;
       names[i] = cut(full[i], kMaxNameBytes);
-      clash[i] = !taken.insert(keys.key(names[i])).second;
+      clash[i] = !taken.insert(nameKey(names[i], gb)).second;
     }
   }
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -71,7 +70,7 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb1
     for (int n = 1;; ++n) {
       std::string suffix = std::to_string(n);
       std::string candidate = cut(full[i], kMaxNameBytes - suffix.size()) + suffix;
-      if (taken.insert(keys.key(candidate)).second) {
+      if (taken.insert(nameKey(candidate, gb)).second) {
         names[i] = std::move(candidate);
         break;
       }

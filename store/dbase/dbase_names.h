@@ -17,6 +17,12 @@ namespace store::dbase {
 std::vector<std::string> fieldNames(const std::vector<std::string>& columns, Gb18030& gb,
                                     const std::string& file);
 
+// Two field names are the same name when their keys are: the GB18030 name
+// decoded under Unicode case folding, so that no reader matching names
+// without regard to case, in ASCII or beyond, takes one field for another.
+// A name that is not GB18030 keys by its bytes, ASCII letters folded.
+std::u16string nameKey(const std::string& gbName, Gb18030& gb);
+
 // A GB18030 name as the user reads it, in UTF-8; bytes that are not
 // GB18030 shown as \xNN.
 std::string readableName(const std::string& gbName, Gb18030& gb);

@@ -68,7 +68,7 @@ TemplateLayout readTemplate(const std::string& path) {
 
   Gb18030 gb;
   TemplateLayout layout;
-  std::set<std::string> seen;  // names in upper case: readers find fields without regard to ASCII case
+  std::set<std::u16string> seen;  // nameKey: readers find fields without regard to case
   unsigned templateRecord = 1;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kFileHeaderBytes + kDescriptorBytes * i;
@@ -130,9 +130,7 @@ TemplateLayout readTemplate(const std::string& path) {
         throw FileError(path, fieldLabel(i, f) + "的类型“" + (type >= 0x20 && type < 0x7F ? std::string(1, static_cast<char>(type)) : "?") +
                                   "”不受支持，模板只能有 C、N、F、D、L、M 字段");
     }
-    std::string key = f.name;
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-    if (!seen.insert(key).second) throw FileError(path, fieldLabel(i, f) + "与前面的字段同名");
+    if (!seen.insert(nameKey(f.name, gb)).second) throw FileError(path, fieldLabel(i, f) + "与前面的字段同名");
     layout.fields.push_back(std::move(f));
     layout.notes.push_back(std::move(note));
   }

@@ -2,11 +2,17 @@
 // Records of a text file: fields with the line where each record began, and
 // the interface both readers (delimited and fixed-width) offer.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace store::text {
+
+// The most values a record may hold before a reader refuses it, so that a
+// line of commas cannot take the memory: as many as a working table may
+// have columns (SQLite's SQLITE_MAX_COLUMN), so every route reads the same records.
+inline constexpr std::size_t kMostFields = 2000;
 
 struct FieldView {
   std::string_view text;  // UTF-8, quotes removed

@@ -139,7 +139,7 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
   checkDialect(format, path);
   fs::File file = fs::File::openForReading(path);
   const ProgressReporter reporter(progress, file.size());
-  const auto maxFields = static_cast<std::size_t>(db.maxColumns());
+  const std::size_t maxFields = kMostFields;
   if (format.columns.size() > maxFields)
     throw FileError(format.schemaPath, "为“" + request.fileName + "”声明了 " + std::to_string(format.columns.size()) +
                                            " 列，超过了工作表最多 " + std::to_string(maxFields) + " 列");

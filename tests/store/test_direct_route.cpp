@@ -328,4 +328,10 @@ TEST(DirectRouteChanged, AsItStandsFailsAsDecoded) {
   }
 }
 
+// A record holds at most as many values as the working table takes columns,
+// so the routes with and without a working database read the same records.
+TEST(DirectRoute, RecordsHoldAsManyValuesAsTheWorkingTableColumns) {
+  EXPECT_EQ(sqlite::Database::openMemory().maxColumns(), static_cast<int>(text::kMostFields));
+}
+
 }  // namespace

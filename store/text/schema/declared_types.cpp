@@ -11,8 +11,6 @@
 namespace store::text {
 namespace {
 
-constexpr int kMaxCharacterBytes = 254;  // the widest dBASE character field
-
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 struct Truth {
@@ -231,9 +229,9 @@ void DeclaredTypes::check(std::size_t index, const FieldView& field, std::int64_
   if (!fixedWidth_ && gbBytes > column.width)
     misfit("在 dBASE 文件中占 " + std::to_string(gbBytes) + " 字节（GB18030），超过了宽度 " +
            std::to_string(column.width));
-  if (gbBytes > kMaxCharacterBytes)
+  if (gbBytes > kMaxTextWidth)
     misfit("在 dBASE 文件中占 " + std::to_string(gbBytes) + " 字节，超过了字符字段最多 " +
-           std::to_string(kMaxCharacterBytes) + " 字节（更长的文字请用 Memo）");
+           std::to_string(kMaxTextWidth) + " 字节（更长的文字请用 Memo）");
   widest_[index] = std::max(widest_[index], gbBytes);
 }
 

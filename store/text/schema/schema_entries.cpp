@@ -13,7 +13,6 @@
 namespace store::text::schema {
 namespace {
 
-constexpr int kMaxTextWidth = 254;    // a dBASE character field holds at most 254 bytes
 constexpr int kMaxFieldWidth = 65535;  // a fixed-width field wider than this is a mistake, not data
 
 struct TypeEntry {
