@@ -77,7 +77,10 @@ class TemplateSurvey final : public text::PartObserver {
                  const std::string& path, bool keepMisfit);
 
   void observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) override;
-  void takeGb18030AsIs() override { records_.takeGb18030AsIs(), gb18030_ = true; }
+  void takeGb18030AsIs() override {
+    records_.takeGb18030AsIs();
+    gb18030_ = true;
+  }
   bool needsTypes() const override { return false; }
   void showValuesDecoded(const std::function<std::string(std::string_view gb)>& decode) override;
 

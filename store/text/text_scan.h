@@ -49,9 +49,7 @@ class PartObserver {
   virtual bool failed() const { return false; }
   // After a part read as it stands: the values kept for messages, as decode
   // gives them in UTF-8 (it may throw, for a value it cannot decode).
-  virtual void showValuesDecoded(const std::function<std::string(std::string_view gb)>& decode) {
-    static_cast<void>(decode);
-  }
+  virtual void showValuesDecoded(const std::function<std::string(std::string_view gb)>& /*decode*/) {}
 };
 using ObserverMaker = std::function<std::unique_ptr<PartObserver>()>;
 
