@@ -15,7 +15,6 @@
 namespace store::convert {
 namespace {
 
-constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal
 constexpr std::size_t kInsertThreads = 2;  // the second pass's reader and its SQLite thread
 // A part this much longer than the first pass cuts them holds a record so
 // long that reading it here while the second pass holds it too would double
@@ -46,7 +45,7 @@ std::optional<std::vector<dbase::ColumnSurvey>> surveyPart(const text::LearningS
       if (!text::storedValue(declared, source.plan, i, record.fields[i], value)) throw Abandoned{};
       surveyStored(survey, row, static_cast<int>(i), value);
     }
-    if (++rows % kLookEvery == 0 && stop.requested()) return std::nullopt;
+    if (++rows % kRecordsBetweenLooks == 0 && stop.requested()) return std::nullopt;
   }
   if (rows != part.rows) throw Abandoned{};
   return survey.surveys();

@@ -9,7 +9,6 @@
 namespace store::convert {
 namespace {
 
-constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal and the counters
 
 struct Counters {
   std::atomic<std::int64_t> rows{0};
@@ -49,12 +48,12 @@ void writePart(const PartsToWrite& p, std::size_t k, fs::File& dbf, fs::File* db
     if (rows == part.rows) p.changed(p.path, record.line);
     encoder->encode(record, part.firstRow + rows, writer);
     writer.endRecord();
-    if (++rows % kLookEvery == 0) {
-      count(kLookEvery);
+    if (++rows % kRecordsBetweenLooks == 0) {
+      count(kRecordsBetweenLooks);
       if (stop.requested()) return;
     }
   }
-  count(rows % kLookEvery);
+  count(rows % kRecordsBetweenLooks);
   if (!out.finish(rows, part.rows)) p.changed(p.path, 0);
 }
 

@@ -18,7 +18,6 @@ namespace store::dbase {
 namespace {
 
 constexpr std::int64_t kLeastRowsPerWorker = 50000;  // below this a thread costs more than it saves
-constexpr std::int64_t kCountEvery = 4096;           // rows between looks at the stop signal and the counter
 constexpr int kPartCacheKiB = 256;                   // page cache of a part's connection
 const char* const kRowsChanged = "导出过程中工作表的记录数发生了变化，已放弃导出";
 
@@ -72,12 +71,12 @@ bool eachRecord(sqlite::Statement& select, int columns, std::int64_t firstRow, c
       }
     }
     visit.endRecord();
-    if (++rows % kCountEvery == 0) {
-      done += kCountEvery;
+    if (++rows % kRecordsBetweenLooks == 0) {
+      done += kRecordsBetweenLooks;
       if (stop.requested()) return false;
     }
   }
-  done += rows % kCountEvery;
+  done += rows % kRecordsBetweenLooks;
   return true;
 }
 

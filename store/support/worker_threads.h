@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -38,6 +39,10 @@ class Stopped : public std::exception {
  public:
   const char* what() const noexcept override { return "stopped"; }
 };
+
+// Records (or rows) a task works through between looks at its stop signal
+// and at the counters its progress is read from: a few milliseconds of work.
+inline constexpr std::int64_t kRecordsBetweenLooks = 4096;
 
 using Task = std::function<void(const StopSignal& stop)>;
 

@@ -18,7 +18,6 @@
 namespace store::text {
 namespace {
 
-constexpr std::int64_t kLookEvery = 4096;  // records between looks at the stop signal and the byte count
 
 // What one part's reading found, or where it failed.
 struct PartScan {
@@ -103,7 +102,7 @@ PartScan scanPartAs(const PassContext& pass, ByteRange range, std::int64_t first
         declared.check(i, record.fields[i], firstRow + part.rows, record.line);
       ++part.rows;
       if (part.observer) part.observer->observe(record, part.rows, shapes);
-      if (part.rows % kLookEvery == 0) {
+      if (part.rows % kRecordsBetweenLooks == 0) {
         pass.bytesDone += reader.bytesRead() - counted;
         counted = reader.bytesRead();
         if (stop && stop->requested()) return part;
