@@ -20,6 +20,7 @@
 #include "column_guess.h"
 #include "date_format.h"
 #include "dbase_format.h"
+#include "dbase_names.h"
 #include "error.h"
 #include "field_fit.h"
 #include "field_layout.h"
@@ -40,13 +41,13 @@ void checkLayout(const TemplateLayout& layout) {
   require(!layout.fields.empty() && layout.fields.size() <= static_cast<std::size_t>(kMaxFields));
   require(layout.notes.size() == layout.fields.size());
   require(recordLength(layout.fields) <= kMaxRecordBytes);
-  std::set<std::string> names;
+  // No two names a reader matching them without regard to case takes for one.
+  Gb18030 gb;
+  std::set<std::u16string> names;
   for (const FieldDescriptor& f : layout.fields) {
     require(!f.name.empty() && f.name.size() <= kMaxNameBytes && f.name.find('\0') == std::string::npos);
     require(!f.column.empty());
-    std::string key = f.name;
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-    require(names.insert(key).second);
+    require(names.insert(nameKey(f.name, gb)).second);
     switch (f.type) {
       case FieldType::Character: require(f.width >= 1 && f.width <= kMaxCharacterWidth); break;
       case FieldType::Numeric:

@@ -144,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         // As the output's own names are made unique: full-width letters, as a Chinese input method types them.
         HeaderCase{"SameNameInAnotherCaseBeyondAscii", templateBytes({{"ｃｏｄｅ", 'C', 4}, {"ＣＯＤＥ", 'C', 4}}),
                    "error: 第 2 个字段“ＣＯＤＥ”与前面的字段同名"},
+        // Pairs whose second bytes are letters in another case: other characters (怉 90 41, 恆 90 61).
+        HeaderCase{"NamesOfCharactersWhoseBytesDifferInCase", templateBytes({{"怉生", 'C', 4}, {"恆生", 'C', 4}}),
+                   "怉生 C(4); 恆生 C(4)"},
         HeaderCase{"SameNameNotGb18030", withByte(withByte(templateBytes({{"ab", 'C', 4}, {"AB", 'C', 4}}), 32 + 2, '\xFF'),
                                                   64 + 2, '\xFF'),
                    "error: 第 2 个字段“AB\\xFF”与前面的字段同名"},
