@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,58 @@ INSTANTIATE_TEST_SUITE_P(
                   "Col3=pay Double Width 7\n"},
         PartsCase{"empty_file", kPlain, ""}),
     [](const testing::TestParamInfo<PartsCase>& param) { return std::string(param.param.name); });
+
+// A file changed between the passes, in place or at its end: the error of
+// the first part it tells in (the value no longer fitting its field, named as
+// a misfit of the first pass would be, or the file's change), and no output.
+TEST(LikeRouteChanged, FailsNamingTheChangeAndWritesNothing) {
+  constexpr int kRecords = 3000;
+  constexpr int kChanged = 2500;  // in a later part than the first
+  struct Change {
+    const char* name;
+    bool inPlace;         // else appended
+    std::string bytes;    // over the changed record's value, or after the last line
+    std::int64_t line;
+    std::int64_t column;
+    std::string problem;  // part of the error's words
+  };
+  const Change changes[] = {
+      {"value_no_longer_fits", true, "1.2345", kChanged, 2, "有 4 位小数"},
+      {"record_added", false, "A9,9\n", 0, 0, "文件在转换过程中被改动，请重新转换"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    TempDir data, out;
+    data.write("tpl.dbf", templateBytes(kPlain));
+    std::string bytes;
+    std::size_t changedAt = 0;
+    for (int i = 1; i <= kRecords; ++i) {
+      if (i == kChanged) changedAt = bytes.size() + 3;  // "A25," then its value
+      bytes += "A" + std::to_string(i % 100) + "," + std::to_string(i) + ".5\n";
+    }
+    const std::string path = data.write("t.txt", bytes);
+    bool changed = false;
+    auto progress = [&](const Progress& p) {
+      if (changed || p.bytesDone != static_cast<std::int64_t>(bytes.size())) return;
+      changed = true;
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(change.inPlace ? static_cast<std::streamoff>(changedAt) : 0, change.inPlace ? std::ios::beg : std::ios::end);
+      file.write(change.bytes.data(), static_cast<std::streamsize>(change.bytes.size()));
+    };
+    try {
+      const TableTemplate table = TableTemplate::read(data.file("tpl.dbf"));
+      convert::convertLikeTemplate(table, ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false}, progress,
+                                   4096);
+      ADD_FAILURE() << "a changed file must fail the conversion";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.line(), change.line);
+      EXPECT_EQ(e.column(), change.column);
+      EXPECT_NE(e.problem().find(change.problem), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(std::filesystem::is_empty(out.folder()));
+  }
+}
 
 std::string gbk(const std::string& utf8) {
   Gb18030 gb;
