@@ -9,7 +9,6 @@
 namespace store::convert {
 namespace {
 
-
 struct Counters {
   std::atomic<std::int64_t> rows{0};
   std::atomic<std::int64_t> bytes{0};

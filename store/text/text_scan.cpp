@@ -18,7 +18,6 @@
 namespace store::text {
 namespace {
 
-
 // What one part's reading found, or where it failed.
 struct PartScan {
   std::vector<ColumnGuess> guesses;
