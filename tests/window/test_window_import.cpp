@@ -10,7 +10,7 @@
 #include "error.h"
 #include "form_fixture.h"
 #include "grid_checks.h"
-#include "ui/data_set_model.h"
+#include "ui/qt/data_set_model.h"
 #include "ui/message_boxes.h"
 #include "working_store.h"
 
@@ -38,7 +38,7 @@ QString existingDatabaseError(const std::string& programFolder) {
   try {
     store::Catalog().create(store::creationString(programFolder));
   } catch (const store::Error& e) {
-    return ui::errorText(QString::fromStdString(e.what()));
+    return QString::fromStdString(ui::errorText(e.what()));
   }
   return {};
 }
