@@ -14,6 +14,10 @@
 
 namespace ui {
 
+// The widest a rebuilt column's default width gets (px): a long text still
+// leaves room for the next column.
+inline constexpr int kWidestColumn = 400;
+
 // Numbers stand to the right of their cells, everything else to the left.
 inline bool alignsRight(const store::ColumnType& type) {
   return type.kind == store::ColumnKind::Integer || type.kind == store::ColumnKind::Decimal ||

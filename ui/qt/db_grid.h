@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/row_windows.h"
+
 namespace ui {
 
 class DataSetModel;
@@ -22,7 +24,7 @@ class DbGrid : public QTableView {
   Q_OBJECT
 
  public:
-  static constexpr int kWidestDefault = 400;  // px: a long text still leaves room for the next column
+  static constexpr int kWidestDefault = kWidestColumn;
   static constexpr int kRowMargin = 2;        // px above the line, as the designed grid's rows have
 
   explicit DbGrid(QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "ui/qt/form.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QShowEvent>
 
 namespace ui {
@@ -39,6 +41,17 @@ void Form::showEvent(QShowEvent* event) {
 void Form::closeEvent(QCloseEvent* event) {
   onClose(event);
   event->accept();
+}
+
+Application::Application(int argc, char** argv) : argv_{argc > 0 && argv[0] ? argv[0] : fallbackName_, nullptr} {
+  // The program takes no command line: none of Qt's own options (-reverse,
+  // -platform, -style ...) change the window.
+  application_ = std::make_unique<QApplication>(argc_, argv_);
+  // Qt's own dialogs and buttons speak the users' language, as the
+  // platform's dialogs do for them; without the catalogue they stay English.
+  if (qtTexts_.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts_);
 }
 
 }  // namespace ui

@@ -2,11 +2,14 @@
 // The Qt body of the designed form's base: a fixed-size top-level widget
 // whose show and close run the form's handlers.
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QObject>
+#include <QTranslator>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 namespace ui {
@@ -46,6 +49,21 @@ class Form : public QWidget {
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+};
+
+// The application object: Qt's, handed only the program's name, with Qt's
+// own texts in Chinese; run() is the message loop until the window closes.
+class Application {
+ public:
+  Application(int argc, char** argv);
+  int run() { return QApplication::exec(); }
+
+ private:
+  char fallbackName_[8] = "txt2dbf";
+  char* argv_[2];
+  int argc_ = 1;
+  std::unique_ptr<QApplication> application_;
+  QTranslator qtTexts_;
 };
 
 }  // namespace ui
