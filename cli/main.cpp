@@ -1,13 +1,12 @@
 // txt2dbf-cli: converts each FILE through the same engine and statements as
 // the window. Exit 0 when all converted, 1 when any failed, 2 for a usage error.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "converter.h"
 #include "error.h"
 #include "file_system.h"
@@ -54,7 +53,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
   converter.setViaWorkingDatabase(options.viaWorkingDatabase);
   // A template that cannot be used stops the run before any file is read.
   if (options.like) converter.setTemplate(store::TableTemplate::read(*options.like));
-  cli::ProgressLine progress(std::cerr, !options.quiet && ::isatty(STDERR_FILENO));
+  cli::ProgressLine progress(std::cerr, !options.quiet && cli::stderrIsTerminal());
   converter.setListener([&](cli::Stage stage, const std::string& name, const store::Progress& p) {
     interrupts.check();
     if (p.rows == 0 && p.bytesDone == 0) progress.begin((stage == cli::Stage::Import ? "正在导入 " : "正在导出 ") + name);
@@ -107,6 +106,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
 
 int main(int argc, char** argv) {
   cli::InterruptWatch interrupts;
+  cli::Utf8Console console;
   cli::Options options;
   try {
     options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -135,6 +135,16 @@ std::string userStateFolder(std::string_view program) {
   return folder + kSeparator;
 }
 
+std::string makePrivateFolder(const std::string& parent, std::string_view prefix, const std::string& action) {
+  std::string pattern = joinPath(parent.empty() ? "." : parent, prefix) + "XXXXXX";
+  // mkdtemp picks a free name and makes the folder 0700 in one step.
+  if (!::mkdtemp(pattern.data())) fail(parent, action, errno);
+  return pattern + kSeparator;
+}
+
+bool isDiskFull(int systemError) noexcept { return systemError == ENOSPC || systemError == EDQUOT; }
+bool isFileTooLarge(int systemError) noexcept { return systemError == EFBIG; }
+
 File File::openForReading(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(path, "无法打开", errno);

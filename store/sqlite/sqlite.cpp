@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "error.h"
+#include "file_system.h"
 
 namespace store::sqlite {
 namespace {
@@ -22,8 +23,8 @@ std::string reasonOf(sqlite3* db, int code) {
   switch (code & 0xFF) {
     case SQLITE_FULL: return "磁盘空间不足（" + detail + "）";
     case SQLITE_IOERR:
-      if (system == EFBIG) return "文件超过了允许的大小（" + detail + "）";
-      if (system == ENOSPC || system == EDQUOT) return "磁盘空间不足（" + detail + "）";
+      if (fs::isFileTooLarge(system)) return "文件超过了允许的大小（" + detail + "）";
+      if (fs::isDiskFull(system)) return "磁盘空间不足（" + detail + "）";
       // SQLite often loses the errno of a failed write; a write fails mostly for want of room.
       if (extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC || extended == SQLITE_IOERR_TRUNCATE)
         return "写入磁盘失败，磁盘空间不足或文件超过了允许的大小（" + detail + "）";
