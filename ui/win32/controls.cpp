@@ -83,9 +83,11 @@ SIZE AutoLabel::fittedSize(const std::wstring& text) const {
 
 void AutoLabel::setCaption(const std::string& caption) {
   const std::wstring text = wide(caption);
-  SetWindowTextW(handle(), text.c_str());
+  // Fitted first, so the new text is drawn once, over its whole width.
   const SIZE size = fittedSize(text);
   SetWindowPos(handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowTextW(handle(), text.c_str());
+  InvalidateRect(handle(), nullptr, TRUE);
 }
 
 }  // namespace ui

@@ -16,8 +16,12 @@ void run(Form* owner, const std::string& text, const std::string& caption, UINT 
 
 }  // namespace
 
+// The notice's flags as designed.
+constexpr UINT kNoticeFlags = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
+static_assert(kNoticeFlags == 0x40040);
+
 void showNotice(Form* owner, const std::string& text, const std::string& caption) {
-  run(owner, text, caption, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+  run(owner, text, caption, kNoticeFlags);
 }
 
 std::string applicationTitle(const std::string& executablePath) {
