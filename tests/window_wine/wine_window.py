@@ -21,6 +21,9 @@ driven by real input events and looked at from outside by window_probe.exe.
                itself with zb.mdb removed
   large        a million rows: the count, and the grid scrolled to its end
                and middle at once
+  installer    the installer (EXE) run silently: the programs under Program
+               Files, the Start-menu entry's target runs, and the silent
+               uninstall leaves no file behind
 
 PREFIX is a Wine prefix of its own, made on first use under a zh_CN.UTF-8
 locale this script makes (Debian has none by default), with a virtual
@@ -62,7 +65,7 @@ class Wine:
         self.screen = screen
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
         self.env.update(WINEPREFIX=prefix, DISPLAY=screen.name, LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8",
-                        LOCPATH=self.locales, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                        LOCPATH=self.locales, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         self.prepare()
 
     def prepare(self):
@@ -493,10 +496,64 @@ def scenario_large(s, binary):
     s.close(process, folder)
 
 
+MENU_ENTRY = "TXT转换DBF.lnk"
+# What Windows and Wine keep for themselves, not what the installer put there.
+SCRATCH = ("windows", os.path.join("users", os.environ.get("USER", "root"), "AppData", "Local", "Temp"),
+           os.path.join("users", os.environ.get("USER", "root"), "Temp"))
+
+
+def files_under(drive):
+    found = set()
+    for folder, _, names in os.walk(drive):
+        relative = os.path.relpath(folder, drive)
+        if any(relative == s or relative.startswith(s + os.sep) for s in SCRATCH):
+            continue
+        found.update(os.path.join(relative, name) for name in names)
+    return found
+
+
+def scenario_installer(s, setup):
+    drive = os.path.join(s.wine.prefix, "drive_c")
+    installed = os.path.join(drive, "Program Files", "txt2dbf")
+    link = os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", MENU_ENTRY)
+    key = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\txt2dbf"
+    before = files_under(drive)
+    if subprocess.run(["wine", setup, "/S"], env=s.wine.env, timeout=120).returncode != 0:
+        fail("the silent install failed")
+    if sorted(os.listdir(installed)) != ["txt2dbf-cli.exe", "txt2dbf.exe", "uninstall.exe"]:
+        fail(f"installed {os.listdir(installed)}")
+    if not os.path.exists(link):
+        fail("no Start-menu entry")
+    if subprocess.run(["wine", "reg", "query", key], env=s.wine.env, capture_output=True).returncode != 0:
+        fail("no uninstall entry")
+
+    subprocess.Popen(["wine", "start", "/unix", link], env=s.wine.env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+    wait_for("the window the Start-menu entry starts", lambda: s.windows() == 1)
+    form = wait_for("the window's controls", lambda: s.probe.form())
+    program_folder = form["controls"][5]["text"]
+    # Wine lets every user write under Program Files, so the working database
+    # may lie beside the program there; on Windows it lies in the user's folder.
+    if not program_folder.endswith("\\txt2dbf\\"):
+        fail(f"the window's program folder is {program_folder!r}")
+    s.shot("installed.png", form)
+    s.probe.run("close")
+    wait_for("the installed window to close", lambda: s.windows() == 0)
+
+    subprocess.run(["wine", os.path.join(installed, "uninstall.exe"), "/S"], env=s.wine.env, timeout=120)
+    # The uninstaller runs on from a copy of itself in the temporary folder.
+    wait_for("the uninstaller to finish", lambda: not os.path.exists(installed), timeout=60)
+    left = files_under(drive) - before
+    if left:
+        fail(f"left behind: {sorted(left)}")
+    if subprocess.run(["wine", "reg", "query", key], env=s.wine.env, capture_output=True).returncode == 0:
+        fail("the uninstall entry stays")
+
+
 def main():
     scenarios = {"start": scenario_start, "job": scenario_job, "failing": scenario_failing,
                  "existing": scenario_existing, "two_copies": scenario_two_copies, "busy": scenario_busy,
-                 "large": scenario_large}
+                 "large": scenario_large, "installer": scenario_installer}
     if len(sys.argv) != 5 or sys.argv[1] not in scenarios:
         fail("usage: wine_window.py " + "|".join(scenarios) + " EXE PROBE PREFIX")
     scenario, binary, probe_exe, prefix = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:])
