@@ -133,6 +133,19 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kDeferredMessage:
       if (Control* control = Control::of(reinterpret_cast<HWND>(lParam))) control->deferred();
       return 0;
+    case WM_ACTIVATE:
+      // As a dialog does: the focus goes back to the control that had it
+      // before a box or the open dialog took it, or to the first that takes it.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window_, focus)) focused_ = focus;
+      } else {
+        HWND target = focused_ && IsWindow(focused_) && IsWindowEnabled(focused_) && IsWindowVisible(focused_)
+                          ? focused_
+                          : GetNextDlgTabItem(window_, nullptr, FALSE);
+        if (target) SetFocus(target);
+      }
+      return 0;
     case WM_SETCURSOR:
       if (closesHeld_) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));

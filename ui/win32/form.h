@@ -87,6 +87,7 @@ class Form : public Object {
   HFONT font_ = nullptr;
   int dpi_ = 96;
   std::vector<std::unique_ptr<Object>> components_;  // freed before the window
+  HWND focused_ = nullptr;  // the control that had the focus when the window was last left
   bool closesHeld_ = false;
   bool closeKept_ = false;
 };
