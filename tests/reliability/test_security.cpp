@@ -65,7 +65,7 @@ TEST_P(CraftedNames, ConvertExactlyIntoTheFolderOrAreRefused) {
   std::set<std::string> after = filesUnder(root.path());
   std::set<std::string> expected = before;
   expected.insert((stdfs::path("src") / c.folder / (table + ".dbf")).string());
-  expected.insert("program/zb.mdb");
+  expected.insert((stdfs::path("program") / "zb.mdb").string());
   EXPECT_EQ(after, expected);
 
   auto db = sqlite::Database::open(workingDatabasePath(program));
