@@ -162,9 +162,9 @@ std::optional<FileIdentity> identityOf(const std::string& path) noexcept {
   return id;
 }
 
+// Windows' own choice (TMP, TEMP, the user's profile); TMPDIR is not a
+// Windows variable, and under Wine it is Wine's own.
 std::string temporaryFolder() {
-  std::string dir = environment(L"TMPDIR");
-  if (!dir.empty()) return dir;
   wchar_t buffer[MAX_PATH + 2];
   const DWORD n = ::GetTempPathW(MAX_PATH + 2, buffer);
   if (n == 0 || n > MAX_PATH + 1) return ".";

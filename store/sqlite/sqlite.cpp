@@ -11,6 +11,10 @@
 namespace store::sqlite {
 namespace {
 
+// Long beyond any moment a reader holds the PENDING byte; short enough that
+// a real conflict still ends in an error.
+constexpr int kBusyWaitMs = 5000;
+
 const char* const kNotTheSameFile =
     "工作数据库已被删除或被另一个文件替换，不再是本窗口建立的那个文件；为免读到别的数据，操作已停止";
 
@@ -71,6 +75,13 @@ Database Database::open(const std::string& path, std::optional<fs::FileIdentity>
                       rc);
   }
   sqlite3_extended_result_codes(raw, 1);
+  // Readers wait for each other. On Windows SQLite takes a reader's lock
+  // through an exclusive lock on its PENDING byte, held for a moment and
+  // tried three times 1 ms apart: the export's readers, starting together
+  // on their own connections, meet there, and one of them got "database is
+  // locked" (under Wine, whose locks each go through its server, in 6 of 20
+  // million-row exports). Linux's readers share that byte and never meet.
+  sqlite3_busy_timeout(raw, kBusyWaitMs);
   tuneScratch(raw);
   // A file that is not a database shows only at the first read: check now.
   rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);

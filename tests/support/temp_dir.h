@@ -16,7 +16,7 @@ class TempDir {
  public:
   TempDir() {
     std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
+    auto base = store::fs::nativePath(store::fs::temporaryFolder());  // the program's own
     for (;;) {
       path_ = base / ("txt2dbf-test-" + std::to_string(rd()) + std::to_string(rd()));
       if (std::filesystem::create_directory(path_)) break;

@@ -19,4 +19,7 @@ if [ ! -f "$prefix/.made" ]; then
   fi
   exec 9>&-
 fi
+# One server for the whole run, not one started for each test (0.6 s each):
+# it stays 30 s after the last program ends. A no-op when one is running.
+wineserver -p 30 2>/dev/null || true
 exec wine "$@"
