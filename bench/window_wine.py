@@ -43,7 +43,9 @@ def press(screen, left, top):
     """Clicks 导出BDF of a window whose client area starts at left, top; the
     time just before the click."""
     x, y = left + BTN1[0] + BTN1[2] // 2, top + BTN1[1] + BTN1[3] // 2
-    screen.xdotool("mousemove", "--sync", str(x), str(y))
+    pointer = screen.root.query_pointer()
+    if (pointer.root_x, pointer.root_y) != (x, y):  # --sync would wait for a move that never comes
+        screen.xdotool("mousemove", "--sync", str(x), str(y))
     began = time.monotonic()
     screen.xdotool("click", "1")
     return began

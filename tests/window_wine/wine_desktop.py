@@ -131,7 +131,9 @@ class Session:
     def click(self, form, control):
         left, top, width, height = control
         x, y = form["client"][0] + left + width // 2, form["client"][1] + top + height // 2
-        self.screen.xdotool("mousemove", "--sync", str(x), str(y))
+        pointer = self.screen.root.query_pointer()
+        if (pointer.root_x, pointer.root_y) != (x, y):  # --sync would wait for a move that never comes
+            self.screen.xdotool("mousemove", "--sync", str(x), str(y))
         self.screen.xdotool("click", "1")
 
     def shot(self, name, form=None):
