@@ -27,11 +27,21 @@ Control* Control::of(HWND window) {
 }
 
 void Control::setGeometry(int left, int top, int width, int height) {
+  left_ = left, top_ = top, width_ = width, height_ = height;
   MoveWindow(window_, form_->scaled(left), form_->scaled(top), form_->scaled(width), form_->scaled(height), TRUE);
 }
 
 void Control::move(int left, int top) {
+  left_ = left, top_ = top;
   SetWindowPos(window_, nullptr, form_->scaled(left), form_->scaled(top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Control::rescale(int /*oldDpi*/) {
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_->designFont()), TRUE);
+  if (width_ >= 0)
+    setGeometry(left_, top_, width_, height_);
+  else
+    move(left_, top_);
 }
 
 std::wstring Control::windowText() const {
@@ -79,6 +89,11 @@ SIZE AutoLabel::fittedSize(const std::wstring& text) const {
   SelectObject(dc, before);
   ReleaseDC(handle(), dc);
   return {size.cx, metrics.tmHeight};
+}
+
+void AutoLabel::rescale(int oldDpi) {
+  Control::rescale(oldDpi);
+  setCaption(captionUtf8());  // fitted again in the new font
 }
 
 void AutoLabel::setCaption(const std::string& caption) {

@@ -31,6 +31,9 @@ class Control : public Object {
   virtual bool notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
   // What Form::defer asked to run.
   virtual void deferred() {}
+  // The form's resolution changed from oldDpi: the control takes its
+  // designed place and size at the new one.
+  virtual void rescale(int oldDpi);
 
   // The control a child window of a form is; null for any other window.
   static Control* of(HWND window);
@@ -42,6 +45,8 @@ class Control : public Object {
  private:
   Form* form_;
   HWND window_;
+  // As designed, at 96 pixels per inch; a width below 0: the size is not designed.
+  int left_ = 0, top_ = 0, width_ = -1, height_ = -1;
 };
 
 class Button : public Control {
@@ -77,6 +82,7 @@ class AutoLabel : public Label {
   explicit AutoLabel(Form* form);
   void setCaption(const std::string& caption);
   SIZE fittedSize(const std::wstring& text) const;
+  void rescale(int oldDpi) override;
 };
 
 }  // namespace ui

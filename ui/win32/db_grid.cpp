@@ -126,6 +126,13 @@ bool DbGrid::notify(NMHDR* header, LRESULT& result) {
   return true;
 }
 
+void DbGrid::rescale(int oldDpi) {
+  Control::rescale(oldDpi);
+  SendMessageW(ListView_GetHeader(handle()), WM_SETFONT, reinterpret_cast<WPARAM>(form()->designFont()), TRUE);
+  for (int c = Header_GetItemCount(ListView_GetHeader(handle())) - 1; c >= 0; --c)
+    ListView_SetColumnWidth(handle(), c, MulDiv(ListView_GetColumnWidth(handle(), c), form()->dpi(), oldDpi));
+}
+
 void DbGrid::deferred() {
   if (failure_.empty()) return;
   const std::string message = std::move(failure_);

@@ -53,6 +53,7 @@ class DbGrid : public Control {
 
   bool notify(NMHDR* header, LRESULT& result) override;
   void deferred() override;
+  void rescale(int oldDpi) override;
 
  private:
   void rebuild();

@@ -68,6 +68,8 @@ void Form::setPosition(int left, int top) {
 }
 
 void Form::setDesignFont(const std::string& face, int points) {
+  fontFace_ = face;
+  fontPoints_ = points;
   const int height = -MulDiv(points, dpi_, 72);
   HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, wide(face).c_str());
@@ -82,6 +84,16 @@ void Form::setDesignFont(const std::string& face, int points) {
       reinterpret_cast<LPARAM>(font));
   if (font_) DeleteObject(font_);
   font_ = font;
+}
+
+void Form::changeResolution(int dpi, const RECT& suggested) {
+  const int oldDpi = dpi_;
+  dpi_ = dpi;
+  if (fontPoints_ > 0) setDesignFont(fontFace_, fontPoints_);
+  for (const auto& component : components_)
+    if (auto* control = dynamic_cast<Control*>(component.get())) control->rescale(oldDpi);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::setTabOrder(Control* first, Control* second) {
@@ -145,6 +157,9 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                           : GetNextDlgTabItem(window_, nullptr, FALSE);
         if (target) SetFocus(target);
       }
+      return 0;
+    case WM_DPICHANGED:
+      changeResolution(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_SETCURSOR:
       if (closesHeld_) {

@@ -50,6 +50,7 @@ class Form : public Object {
   // A designed length in pixels at 96 per inch, at the screen's resolution
   // when the window was made, as a form designed at 96 is scaled.
   int scaled(int designed) const noexcept { return MulDiv(designed, dpi_, 96); }
+  int dpi() const noexcept { return dpi_; }
   // Tab moves the focus from first to second.
   static void setTabOrder(Control* first, Control* second);
 
@@ -82,9 +83,13 @@ class Form : public Object {
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // Moved to a monitor of another resolution: font, controls and size follow.
+  void changeResolution(int dpi, const RECT& suggested);
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
+  std::string fontFace_;  // as designed, made again at a new resolution
+  int fontPoints_ = 0;
   int dpi_ = 96;
   std::vector<std::unique_ptr<Object>> components_;  // freed before the window
   HWND focused_ = nullptr;  // the control that had the focus when the window was last left
