@@ -92,6 +92,12 @@ def scenario_start(s, binary):
     grid = controls[1]
     if not grid["focus"] or grid["rows"] != 0 or len(grid["widths"]) != 2 or grid["widths"][1] != 5000:
         fail(f"grid at start {grid}")
+    # Tab skips the disabled edits, the hidden one and the disabled export button.
+    def focused():
+        return next((i for i, c in enumerate(s.probe.form()["controls"]) if c["focus"]), None)
+    for expected, name in ((4, "btn3"), (1, "dbgrdh1")):
+        s.screen.xdotool("key", "Tab")
+        wait_for(f"Tab to give {name} the focus", lambda: focused() == expected, timeout=5)
     wait_for("the leftover zb.mdb to go", lambda: not os.path.exists(os.path.join(folder, "zb.mdb")))
     time.sleep(0.3)
     shot = s.shot("start.png", form)
