@@ -348,7 +348,9 @@ TemporaryFile::TemporaryFile(const std::string& folder, std::string_view name) :
   for (int tries = 0; tries < 100; ++tries) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    const std::string hidden = joinPath(folder, "." + std::string(name) + suffix);
+    std::string hiddenName = ".";
+    hiddenName.append(name).append(suffix);
+    const std::string hidden = joinPath(folder, hiddenName);
     HANDLE h = ::CreateFileW(w(hidden).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
