@@ -8,6 +8,7 @@
 //   window_probe scroll ROW   brings the grid's row ROW (0-based) into view
 //                             and prints the first row shown
 //   window_probe close        asks the main window to close, as its close box does
+//   window_probe end-task     asks it with WM_CLOSE, as Task Manager's End task does
 //   window_probe count        how many main windows are shown
 
 #include <windows.h>
@@ -160,6 +161,13 @@ int scroll(long row) {
   return 0;
 }
 
+int endTask() {
+  HWND form = mainWindow();
+  if (!form) return 2;
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 int count() {
   int shown = 0;
   EnumWindows(
@@ -188,6 +196,7 @@ int main(int argc, char** argv) {
   if (command == "scroll" && argc > 2) return scroll(std::strtol(argv[2], nullptr, 10));
   if (command == "close") return close();
   if (command == "count") return count();
-  std::fprintf(stderr, "usage: window_probe form|boxes|scroll ROW|close|count\n");
+  if (command == "end-task") return endTask();
+  std::fprintf(stderr, "usage: window_probe form|boxes|scroll ROW|close|end-task|count\n");
   return 1;
 }

@@ -165,10 +165,21 @@ class Session:
         self.screen.xdotool("key", "Return")
         wait_for(f"the box {title} to close", lambda: not self.probe.box(title))
 
-    def open_file(self, form, path):
+    def expect_close_refused(self, what):
+        """While a box or the open dialog is up, a close asked of the main
+        window leaves it open: the handler that opened the box is running."""
+        for way in ("close", "end-task"):
+            self.probe.run(way)
+            time.sleep(0.3)
+            if self.windows() != 1:
+                fail(f"a close ({way}) asked for during {what} closed the window")
+
+    def open_file(self, form, path, refuse_close=False):
         """Presses 导入TXT and types the file's Windows path into the open dialog."""
         self.click(form, BTN3)
         dialog = self.wait_box("打开")
+        if refuse_close:
+            self.expect_close_refused("the open dialog")
         time.sleep(0.3)  # the name field takes the focus once the dialog has drawn
         self.screen.xdotool("type", "--delay", "20", path)
         self.shot("file-dialog.png")

@@ -115,11 +115,12 @@ def scenario_job(s, binary):
     os.mkdir(data)
     source = shutil.copy(FIXTURE, os.path.join(data, "工资表.txt"))
     process, form = s.start(folder, binary)
-    s.open_file(form, windows_path(source))
+    s.open_file(form, windows_path(source), refuse_close=True)
     notice = s.wait_box("导入提示")
     if notice["texts"] != ["数据导入成功  ！"] or not notice["owner"]:
         fail(f"import notice {notice}")
     s.shot("import-notice.png")
+    s.expect_close_refused("the import notice")
     s.dismiss("导入提示")
     form = s.probe.form()
     controls = form["controls"]

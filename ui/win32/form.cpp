@@ -172,6 +172,9 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         closeKept_ = true;
         return 0;
       }
+      // A box or the open dialog of this window is up (it disables its owner):
+      // the handler that opened it is still running, so the close is refused.
+      if (!IsWindowEnabled(window_)) return 0;
       {
         CloseAction action;
         onClose(&action);
