@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   hyperfine time
   dpkg-dev lintian desktop-file-utils librsvg2-bin man-db
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine tcl icu-devtools
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine tcl icu-devtools nsis locales
 )
 
 missing=()
