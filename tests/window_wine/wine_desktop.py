@@ -23,7 +23,7 @@ from real_window import BTN3, fail, wait_for  # noqa: E402
 # Windows draws them with its own.
 CHINESE_FACE = "Noto Sans CJK SC"
 NAMED_FACES = ("MS Sans Serif", "MS Shell Dlg", "SimSun", "宋体", "NSimSun", "新宋体")
-DESKTOP = (1024, 768)
+DESKTOP = (1280, 1024)  # the whole screen: the window at 144 per inch fits too
 GRID = (8, 8, 649, 305)
 
 

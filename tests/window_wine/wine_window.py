@@ -21,6 +21,7 @@ driven by real input events and looked at from outside by window_probe.exe.
                itself with zb.mdb removed
   large        a million rows: the count, and the grid scrolled to its end
                and middle at once
+  scaled       at 144 pixels per inch: every place and size half as large again
   installer    the installer (EXE) run silently: the programs under Program
                Files, the Start-menu entry's target runs, and the silent
                uninstall leaves no file behind
@@ -286,6 +287,36 @@ def scenario_busy(s, binary):
         fail("an export ran")
 
 
+def set_resolution(s, dpi):
+    """The screen's resolution as Windows takes it at a program's start."""
+    s.wine.run_wine("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                    "/d", str(dpi), "/f")
+
+
+def scenario_scaled(s, binary):
+    """At 144 pixels per inch the form is made half as large again, as a form
+    designed at 96 is scaled: every place and size, the grid's column."""
+    folder = s.program_folder()
+
+    def scaled(designed):  # rounded to the nearest pixel, as MulDiv does
+        return (designed * 3 + 1) // 2
+    set_resolution(s, 144)
+    try:
+        process, form = s.start(folder, binary)
+        if tuple(form["client"][2:]) != (scaled(CLIENT[0]), scaled(CLIENT[1])):
+            fail(f"client {form['client']} at 144 per inch")
+        for control, (kind, left, top, width, height, *_) in zip(form["controls"], DESIGN):
+            expected = [scaled(left), scaled(top)] + ([scaled(width), scaled(height)] if width else [])
+            if control["rect"][:len(expected)] != expected:
+                fail(f"{control} is not at {expected}")
+        if form["controls"][1]["widths"][1] != 7500:
+            fail(f"the empty column is {form['controls'][1]['widths'][1]} wide")
+        s.shot("scaled.png", form)
+        s.close(process, folder)
+    finally:
+        set_resolution(s, 96)
+
+
 LARGE_ROWS = 1000000
 
 
@@ -370,7 +401,7 @@ def scenario_installer(s, setup):
 def main():
     scenarios = {"start": scenario_start, "job": scenario_job, "failing": scenario_failing,
                  "existing": scenario_existing, "two_copies": scenario_two_copies, "busy": scenario_busy,
-                 "large": scenario_large, "installer": scenario_installer}
+                 "large": scenario_large, "installer": scenario_installer, "scaled": scenario_scaled}
     if len(sys.argv) != 5 or sys.argv[1] not in scenarios:
         fail("usage: wine_window.py " + "|".join(scenarios) + " EXE PROBE PREFIX")
     scenario, binary, probe_exe, prefix = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:])
