@@ -11,8 +11,13 @@
 
 namespace store::fs {
 
-// The separator that ends a folder part ("\" on Windows).
+// The separator that ends a folder part. Windows takes "/" as well, and
+// folderPart and namePart accept both there.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
 inline constexpr char kSeparator = '/';
+#endif
 
 // Everything up to and including the last separator; empty when there is none.
 std::string folderPart(std::string_view path);
@@ -42,6 +47,22 @@ bool folderRefusesWriting(const std::string& folder) noexcept;
 // only this user is to read them. Ends with a separator; empty when it
 // cannot be made or is not a folder.
 std::string userStateFolder(std::string_view program);
+
+// Makes a new folder in parent that only this user may open, named prefix
+// and a part no other folder there has; its path with a trailing separator.
+// An error naming parent, action first, when it cannot be made.
+std::string makePrivateFolder(const std::string& parent, std::string_view prefix, const std::string& action);
+
+// True when path is a folder of this user's own, not a link to one (on
+// Windows, where the user's temporary folder is closed to others already: a
+// folder that is not a reparse point).
+bool isOwnFolder(const std::string& path) noexcept;
+
+// What a system error number means, as SQLite hands it on (errno; on
+// Windows GetLastError()'s code): no room on the disk or in the quota, or
+// a file past the largest size allowed.
+bool isDiskFull(int systemError) noexcept;
+bool isFileTooLarge(int systemError) noexcept;
 
 // Which file a path names: its device and inode. Two paths, or one path at
 // two moments, name the same file when these are equal.
@@ -84,17 +105,24 @@ class File {
   // is not known it does nothing, and sync() still reports any failure.
   void startWriteback(std::int64_t offset, std::int64_t size) noexcept;
   std::int64_t size() const;
-  bool isOpen() const noexcept { return fd_ >= 0; }
+  bool isOpen() const noexcept { return fd_ != kClosed; }
   const std::string& path() const noexcept { return path_; }
   FileIdentity identity() const;
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+#ifdef _WIN32
+  using Descriptor = void*;  // a HANDLE
+  static constexpr Descriptor kClosed = nullptr;
+#else
+  using Descriptor = int;
+  static constexpr Descriptor kClosed = -1;
+#endif
+  File(Descriptor fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   void writeWhole(const void* data, std::size_t size, std::int64_t offset);
   friend class TemporaryFile;
   friend class HeldFile;
   friend class NameLock;
-  int fd_ = -1;
+  Descriptor fd_ = kClosed;
   std::string path_;
 };
 

@@ -38,6 +38,8 @@ std::string_view faultText(OsFault fault) noexcept {
     case OsFault::StaleFile: return "网络文件已失效";
     case OsFault::TryAgain: return "资源暂时不可用";
     case OsFault::Interrupted: return "操作被中断";
+    case OsFault::InUse: return "文件正被其他程序使用";
+    case OsFault::InvalidName: return "文件名中有不允许的字符";
     case OsFault::Unknown: return "操作系统错误";
   }
   return "操作系统错误";
@@ -105,5 +107,14 @@ std::string userMessage(const std::exception& e) {
 }
 
 std::string errnoText(int err) { return std::string(faultText(errnoFault(err))) + "（" + errnoName(err) + "）"; }
+
+std::string systemErrorText(int code) {
+#ifdef _WIN32
+  const auto err = static_cast<unsigned long>(code);
+  return std::string(faultText(windowsErrorFault(err))) + "（" + windowsErrorName(err) + "）";
+#else
+  return errnoText(code);
+#endif
+}
 
 }  // namespace store
