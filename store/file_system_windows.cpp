@@ -11,6 +11,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "file_system_path.h"
+#include "os_error.h"
 
 // Newer than mingw-w64 10's headers.
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
@@ -24,38 +25,7 @@ namespace store::fs {
 namespace {
 
 // The same sentences the POSIX body gives for the matching errno values.
-std::string reason(DWORD err) {
-  switch (err) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: return "文件或文件夹不存在";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return "文件已存在";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD: return "没有访问权限";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "文件正被其他程序使用";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "磁盘空间不足";
-    case ERROR_FILE_TOO_LARGE: return "文件超过了允许的大小";
-    case ERROR_DISK_QUOTA_EXCEEDED: return "磁盘配额已满";
-    case ERROR_WRITE_PROTECT: return "文件系统只读";
-    case ERROR_DIRECTORY_NOT_SUPPORTED: return "这是一个文件夹";
-    case ERROR_DIRECTORY: return "路径中有一项不是文件夹";
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW: return "文件名太长";
-    case ERROR_INVALID_NAME: return "文件名中有不允许的字符";
-    case ERROR_CRC:
-    case ERROR_IO_DEVICE:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_GEN_FAILURE: return "输入输出错误";
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION: return "文件系统不提供文件锁";
-    default: return "系统错误 " + std::to_string(err);
-  }
-}
+std::string reason(DWORD err) { return systemErrorText(static_cast<int>(err)); }
 
 [[noreturn]] void fail(const std::string& path, const std::string& action, DWORD err) {
   throw FileError(path, action + "：" + reason(err));
@@ -179,6 +149,15 @@ std::string executablePath() {
     if (n < buffer.size()) return utf8(std::wstring_view(buffer.data(), n));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+// Windows has no file size limit of a process, nor a signal for one.
+void failWritesPastSizeLimit() noexcept {}
+
+bool isOwnFolder(const std::string& path) noexcept {
+  const DWORD attributes = ::GetFileAttributesW(w(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool folderRefusesWriting(const std::string& folder) noexcept {
@@ -472,6 +451,75 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   const DWORD err = ::GetLastError();
   if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
   fail(to, "无法写入", err);
+}
+
+void renameOver(const std::string& from, const std::string& to) {
+  if (!retriedWhileShared([&] {
+        return ::MoveFileExW(w(from).c_str(), w(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      }))
+    fail(to, "无法写入", ::GetLastError());
+}
+
+namespace {
+
+// Windows's locks are mandatory: the byte locked lies far past any note, so
+// the holder's own reads and writes never meet it.
+constexpr std::int64_t kNameLockByte = std::int64_t{1} << 40;
+// A file whose holder has just removed it cannot be opened (its deletion is
+// pending) until the holder's handle closes: so many tenths of a second.
+constexpr int kPendingDeleteTries = 50;
+
+}  // namespace
+
+NameLock NameLock::take(const std::string& path, const std::function<void()>& waiting) {
+  for (int refused = 0;;) {
+    HANDLE h = ::CreateFileW(w(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
+      if (err != ERROR_ACCESS_DENIED || ++refused >= kPendingDeleteTries) fail(path, "无法创建", err);
+    } else {
+      File file(h, path);
+      if (tryLockByte(h, kNameLockByte, true)) {
+        // A holder removes the file before letting go: only a lock on the
+        // file the name still names is the lock.
+        bool ok = false;
+        const FileIdentity mine = identityOfHandle(h, ok);
+        if (ok && identityOf(path) == mine) return NameLock(std::move(file));
+        continue;
+      }
+      const DWORD err = ::GetLastError();
+      // Where the file system keeps no locks the note is still kept.
+      if (err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION) return NameLock(std::move(file));
+      if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) fail(path, "无法锁定", err);
+    }
+    if (waiting) waiting();
+    ::Sleep(100);
+  }
+}
+
+NameLock::~NameLock() {
+  if (!file_.isOpen()) return;
+  // Removed while still held; the name goes when the handle closes.
+  if (empty_) setDeletePending(file_.fd_, true);
+}
+
+std::string NameLock::note() {
+  std::string text;
+  char buffer[512];
+  while (std::size_t n = file_.readAt(buffer, sizeof buffer, static_cast<std::int64_t>(text.size())))
+    text.append(buffer, n);
+  return text;
+}
+
+void NameLock::writeNote(std::string_view note) {
+  FILE_END_OF_FILE_INFO end{};
+  if (!::SetFileInformationByHandle(file_.fd_, FileEndOfFileInfo, &end, sizeof end))
+    fail(file_.path(), "写入失败", ::GetLastError());
+  empty_ = note.empty();
+  if (empty_) return;
+  file_.writeAllAt(note.data(), note.size(), 0);
+  file_.syncData();
 }
 
 // NTFS journals its folders' entries; a folder cannot be flushed without
