@@ -28,7 +28,8 @@ std::string joinPath(std::string_view folder, std::string_view name);
 bool fileExists(const std::string& path) noexcept;
 // Deletes a file; false when it could not (missing, no right). Never throws.
 bool removeFile(const std::string& path) noexcept;
-// The folder for scratch files: TMPDIR when set, otherwise the system's.
+// The folder for scratch files: TMPDIR when set, otherwise the system's
+// (on Windows always the system's: TMP, TEMP).
 std::string temporaryFolder();
 // The full path of the running program.
 std::string executablePath();
@@ -39,8 +40,9 @@ bool folderRefusesWriting(const std::string& folder) noexcept;
 // This user's own folder for the state of the program named: under
 // $XDG_STATE_HOME when that is an absolute path, otherwise under
 // ~/.local/state. Missing folders on the way are made with mode 0700, as
-// only this user is to read them. Ends with a separator; empty when it
-// cannot be made or is not a folder.
+// only this user is to read them. On Windows under %LOCALAPPDATA%, which
+// only this user may open. Ends with a separator; empty when it cannot be
+// made or is not a folder.
 std::string userStateFolder(std::string_view program);
 
 // Makes a new folder in parent that only this user may open, named prefix
@@ -119,7 +121,10 @@ class File {
 // a process killed while writing it (SIGKILL, power loss) leaves nothing
 // behind, and a failed write nothing either. Where the folder's file system
 // cannot make unnamed files, the file has a unique hidden temporary name,
-// removed by the destructor unless the file was moved into place.
+// removed by the destructor unless the file was moved into place. On
+// Windows the file has a hidden name but is marked for deletion until it is
+// placed, so the system deletes it with its last handle, however the
+// process ends.
 class TemporaryFile {
  public:
   // name is the target's own name (e.g. "T.dbf"); errors about the file name

@@ -64,7 +64,9 @@ std::string reason(DWORD err) {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Long paths: the manifest lifts MAX_PATH where the system allows it.
-std::wstring w(const std::string& path) { return wide(path.empty() ? std::string(".") : path); }
+std::wstring w(const std::string& path) { return wide(path); }
+// A folder's path: empty is the current folder, as on Linux.
+std::wstring folderW(const std::string& folder) { return wide(folder.empty() ? std::string(".") : folder); }
 
 struct Handle {
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -184,7 +186,7 @@ std::string executablePath() {
 bool folderRefusesWriting(const std::string& folder) noexcept {
   // Rights on Windows are lists an access check would have to read: making a
   // scratch file is the one sure answer. It goes with its handle.
-  const DWORD attributes = ::GetFileAttributesW(w(folder).c_str());
+  const DWORD attributes = ::GetFileAttributesW(folderW(folder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   std::random_device entropy;
   const std::string probe = joinPath(folder, ".txt2dbf-" + std::to_string(entropy()) + ".probe");

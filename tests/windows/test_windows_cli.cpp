@@ -88,7 +88,7 @@ TEST_P(Killed, LeavesNoOutputOrAWholeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Killed, testing::Values("", "--via-working-database"),
-                         [](const auto& info) { return *info.param ? "WorkingDatabase" : "Direct"; });
+                         [](const auto& p) { return *p.param ? "WorkingDatabase" : "Direct"; });
 
 TEST(ExistingTarget, RefusedAndReplacedByForceOnlyWhenComplete) {
   const Converted whole = reference({});
