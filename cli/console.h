@@ -16,7 +16,7 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned previous_ = 0;  // 0: nothing to restore
+  [[maybe_unused]] unsigned previous_ = 0;  // Windows: the code page to restore, 0 for none
 };
 
 }  // namespace cli

@@ -61,13 +61,14 @@ if ! apt-cache showsrc icu 2>/dev/null | grep '^Package: icu' >/dev/null; then
 fi
 
 started=$SECONDS
+rm -rf "$cache_root"/.building.*   # left by a build that was killed; none runs while this one holds the lock
 work=$(mktemp -d "$cache_root/.building.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 stage=$work/sysroot
 mkdir -p "$stage"
 cd "$work"
 echo "windows-deps.sh: building ICU $icu_version and SQLite $sqlite_version for $host in $work" >&2
-apt-get source -qq "icu=$icu_version" "sqlite3=$sqlite_version" >&2 2>/dev/null
+apt-get source -qq "icu=$icu_version" "sqlite3=$sqlite_version" >/dev/null
 icu_src=$(echo "$work"/icu-*/source)
 sqlite_src=$(echo "$work"/sqlite3-*/)
 

@@ -29,7 +29,8 @@ std::string joinPath(std::string_view folder, std::string_view name);
 bool fileExists(const std::string& path) noexcept;
 // Deletes a file; false when it could not (missing, no right). Never throws.
 bool removeFile(const std::string& path) noexcept;
-// The folder for scratch files: TMPDIR when set, otherwise the system's.
+// The folder for scratch files: TMPDIR when set, otherwise the system's
+// (on Windows always the system's: TMP, TEMP).
 std::string temporaryFolder();
 // The full path of the running program.
 std::string executablePath();
@@ -44,8 +45,9 @@ bool folderRefusesWriting(const std::string& folder) noexcept;
 // This user's own folder for the state of the program named: under
 // $XDG_STATE_HOME when that is an absolute path, otherwise under
 // ~/.local/state. Missing folders on the way are made with mode 0700, as
-// only this user is to read them. Ends with a separator; empty when it
-// cannot be made or is not a folder.
+// only this user is to read them. On Windows under %LOCALAPPDATA%, which
+// only this user may open. Ends with a separator; empty when it cannot be
+// made or is not a folder.
 std::string userStateFolder(std::string_view program);
 
 // Makes a new folder in parent that only this user may open, named prefix
@@ -134,6 +136,9 @@ class File {
 // unless the file was moved into place, and held (as HeldFile holds) while
 // it is open: making one first removes the unheld ones that killed programs
 // left in that folder.
+// On Windows the file has a hidden name but is marked for deletion until it
+// is placed, so the system deletes it with its last handle, however the
+// process ends.
 class TemporaryFile {
  public:
   // name is the target's own name (e.g. "T.dbf"); errors about the file name

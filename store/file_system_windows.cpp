@@ -34,7 +34,9 @@ std::string reason(DWORD err) { return systemErrorText(static_cast<int>(err)); }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Long paths: the manifest lifts MAX_PATH where the system allows it.
-std::wstring w(const std::string& path) { return wide(path.empty() ? std::string(".") : path); }
+std::wstring w(const std::string& path) { return wide(path); }
+// A folder's path: empty is the current folder, as on Linux.
+std::wstring folderW(const std::string& folder) { return wide(folder.empty() ? std::string(".") : folder); }
 
 struct Handle {
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -72,7 +74,7 @@ bool retriedWhileShared(Step&& step) {
 
 // Renames the open file h to target through the handle, so the file moved
 // is this one whatever happened to its old name.
-bool renameHandle(HANDLE h, const std::string& target, bool replace) {
+bool renameHandle(HANDLE h, const std::string& target, bool replace, bool retried = true) {
   const std::wstring name = wide(target);
   const std::size_t bytes = name.size() * sizeof(wchar_t);
   std::string buffer(sizeof(FILE_RENAME_INFO) + bytes, '\0');
@@ -81,9 +83,8 @@ bool renameHandle(HANDLE h, const std::string& target, bool replace) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(bytes);
   std::copy(name.begin(), name.end(), info->FileName);
-  return retriedWhileShared([&] {
-    return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
-  });
+  auto once = [&] { return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0; };
+  return retried ? retriedWhileShared(once) : once();
 }
 
 bool setDeletePending(HANDLE h, bool pending) {
@@ -163,7 +164,7 @@ bool isOwnFolder(const std::string& path) noexcept {
 bool folderRefusesWriting(const std::string& folder) noexcept {
   // Rights on Windows are lists an access check would have to read: making a
   // scratch file is the one sure answer. It goes with its handle.
-  const DWORD attributes = ::GetFileAttributesW(w(folder).c_str());
+  const DWORD attributes = ::GetFileAttributesW(folderW(folder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   std::random_device entropy;
   const std::string probe = joinPath(folder, ".txt2dbf-" + std::to_string(entropy()) + ".probe");
@@ -355,8 +356,23 @@ TemporaryFile::~TemporaryFile() = default;
 namespace {
 
 // Gives the marked file the name: false when the name exists (and replace is
-// false), the file then marked again.
+// false), the file then still marked.
+//
+// A new name is given while the mark is still on, and the mark taken off
+// after: ended between the two, the file goes with its handle under its new
+// name, and the folder is as it was. Replacing a file cannot go that way (an
+// end between the two would take the old file with the new one), nor can a
+// system that will not rename a file marked for deletion: the mark comes off
+// first, and an end between the two leaves the hidden file.
 bool place(HANDLE h, const std::string& name, bool replace) {
+  if (!replace) {
+    if (renameHandle(h, name, false, false)) {  // any refusal is tried again below
+      if (!setDeletePending(h, false)) fail(name, "无法写入", ::GetLastError());
+      return true;
+    }
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
+  }
   if (!setDeletePending(h, false)) fail(name, "无法写入", ::GetLastError());
   if (renameHandle(h, name, replace)) return true;
   const DWORD err = ::GetLastError();

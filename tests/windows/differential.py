@@ -124,6 +124,44 @@ def run_both(args, name, source, file_name, root, converted):
     return problems
 
 
+# Options, messages and exit statuses beyond a plain conversion, run one
+# after the other in one folder (a later step meets what an earlier wrote).
+STEPS = [
+    ["--help"],
+    ["--version"],
+    ["--bogus"],
+    ["-o"],
+    ["没有这个文件.txt"],
+    ["--describe", "工资表.txt"],
+    ["工资表.txt"],
+    ["工资表.txt"],                       # the output exists: refused
+    ["-q", "--force", "工资表.txt"],
+    ["--via-working-database", "--force", "工资表.txt", "没有这个文件.txt"],
+    ["--like", "工资表.dbf", "--describe", "工资表.txt"],
+    ["--like", "工资表.txt", "工资表.txt"],  # not a table: a usage error
+]
+
+
+def run_steps(args, source, root):
+    problems = []
+    folders = {}
+    for side in ("linux", "windows"):
+        folders[side] = os.path.join(root, side, "steps")
+        os.makedirs(folders[side])
+        shutil.copy(source, os.path.join(folders[side], "工资表.txt"))
+    for step in STEPS:
+        results = []
+        for side, folder in folders.items():
+            program = [args.linux] if side == "linux" else [*args.wine, args.windows]
+            ran = subprocess.run([*program, *step], cwd=folder, capture_output=True)
+            files = {name: data for name, data in outputs(folder).items() if name != "工资表.txt"}
+            results.append((ran.returncode, shown(ran.stdout, folder, windows_path(folder)),
+                            shown(ran.stderr, folder, windows_path(folder)), files))
+        if results[0] != results[1]:
+            problems.append(f"txt2dbf-cli {' '.join(step)}:\n  Linux:   {results[0][:3]!r}\n  Windows: {results[1][:3]!r}")
+    return problems
+
+
 def main():
     args = parse()
     shutil.rmtree(args.work, ignore_errors=True)
@@ -134,10 +172,11 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         for found in pool.map(lambda item: run_both(args, item[0], *item[1], args.work, converted), cases.items()):
             problems += found
+    problems += run_steps(args, args.payroll, args.work)
     for p in problems:
         print(p)
-    print(f"{len(cases)} files, {len(ROUTES)} routes each, {sum(converted)} conversions written: "
-          f"{len(problems)} differences")
+    print(f"{len(cases)} files, {len(ROUTES)} routes each, {sum(converted)} conversions written, "
+          f"{len(STEPS)} other runs: {len(problems)} differences")
     # Most cases convert: a run that converts nothing compares nothing.
     if sum(converted) < len(converted) * 3 // 4:
         print("too few conversions written")

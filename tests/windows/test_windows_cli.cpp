@@ -1,6 +1,6 @@
 // What the Linux tests check with signals, fork and other users, on Windows:
 // a conversion ended by TerminateProcess at any moment leaves no output or
-// a whole one, an existing target is refused and --force replaces it only
+// whole files only, an existing target is refused and --force replaces it only
 // once the new file is complete, and a working database held by one program
 // is not removed by another.
 
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ Converted reference(const std::vector<std::string>& route) {
 
 class Killed : public testing::TestWithParam<const char*> {};
 
-TEST_P(Killed, LeavesNoOutputOrAWholeOne) {
+TEST_P(Killed, LeavesNoOutputOrWholeFiles) {
   const std::vector<std::string> route = *GetParam() ? std::vector<std::string>{GetParam()} : std::vector<std::string>{};
   const Converted whole = reference(route);
   for (DWORD moment : kMoments) {
@@ -74,21 +75,26 @@ TEST_P(Killed, LeavesNoOutputOrAWholeOne) {
     ASSERT_TRUE(running);
     ::Sleep(moment);
     running->terminate();
+    // The .dbt is placed before its .dbf: ended between the two, a whole .dbt
+    // is left alone, as on Linux (the next conversion refuses it, saying so).
     const std::vector<std::string> files = box.dataFiles();
-    if (files.size() == 1) {
-      EXPECT_EQ(files[0], "c.txt");
-    } else {
-      const std::vector<std::string> placed =
-          whole.dbt.empty() ? std::vector<std::string>{"c.dbf", "c.txt"} : std::vector<std::string>{"c.dbf", "c.dbt", "c.txt"};
-      EXPECT_EQ(files, placed);
-      EXPECT_TRUE(withoutDate(readFile(box.data("c.dbf"))) == whole.dbf) << "a placed .dbf is whole";
-      EXPECT_TRUE(readFile(box.data("c.dbt")) == whole.dbt) << "a placed .dbt is whole";
+    for (const std::string& name : files) {
+      EXPECT_TRUE(name == "c.txt" || name == "c.dbf" || name == "c.dbt") << "left: " << name;
+      if (name == "c.dbf") {
+        EXPECT_TRUE(withoutDate(readFile(box.data(name))) == whole.dbf) << "a placed .dbf is whole";
+      }
+      if (name == "c.dbt") {
+        EXPECT_TRUE(readFile(box.data(name)) == whole.dbt) << "a placed .dbt is whole";
+      }
     }
+    const bool dbf = std::count(files.begin(), files.end(), "c.dbf") > 0;
+    const bool dbt = std::count(files.begin(), files.end(), "c.dbt") > 0;
+    EXPECT_TRUE(!dbf || dbt || whole.dbt.empty()) << "a .dbf is never placed without its .dbt";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Killed, testing::Values("", "--via-working-database"),
-                         [](const auto& info) { return *info.param ? "WorkingDatabase" : "Direct"; });
+                         [](const auto& p) { return *p.param ? "WorkingDatabase" : "Direct"; });
 
 TEST(ExistingTarget, RefusedAndReplacedByForceOnlyWhenComplete) {
   const Converted whole = reference({});
