@@ -66,6 +66,9 @@ WorkingFolder::WorkingFolder(const std::string& parent) {
 }
 
 WorkingFolder::~WorkingFolder() {
+  // Let go of the database first: Windows removes no folder while a file in
+  // it is open.
+  database_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(store::fs::nativePath(folder_), ignored);
 }
