@@ -1,8 +1,9 @@
 // What the Linux tests check with signals, fork and other users, on Windows:
 // a conversion ended by TerminateProcess at any moment leaves no output or
-// whole files only, an existing target is refused and --force replaces it only
-// once the new file is complete, and a working database held by one program
-// is not removed by another.
+// whole files only, once the next placing of the name has settled what it
+// left, an existing target is refused and --force replaces it only once the
+// new file is complete, and a working database held by one program is not
+// removed by another.
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "engine.h"
 #include "file_system.h"
 #include "run_command.h"
+#include "table_placing.h"
 #include "temp_dir.h"
 #include "windows_cli_run.h"
 #include "working_store.h"
@@ -75,6 +77,8 @@ TEST_P(Killed, LeavesNoOutputOrWholeFiles) {
     ASSERT_TRUE(running);
     ::Sleep(moment);
     running->terminate();
+    // What the next conversion of the name settles first.
+    store::dbase::recoverTable(box.data(), "c", {});
     // The .dbt is placed before its .dbf: ended between the two, a whole .dbt
     // is left alone, as on Linux (the next conversion refuses it, saying so).
     const std::vector<std::string> files = box.dataFiles();
@@ -115,6 +119,11 @@ TEST(ExistingTarget, RefusedAndReplacedByForceOnlyWhenComplete) {
     ASSERT_TRUE(running);
     ::Sleep(moment);
     running->terminate();
+    // Ended while the pair was being changed, the old table may wait under
+    // its backup name, a note beside it: the next placing puts it back.
+    const std::string left = readFile(box.data("c.dbf"));
+    EXPECT_TRUE(left.empty() || left == old || withoutDate(left) == whole.dbf) << "no part of a table";
+    store::dbase::recoverTable(box.data(), "c", {});
     for (const std::string& name : box.dataFiles()) EXPECT_NE(name[0], '.') << "no temporary is left: " << name;
     const std::string now = readFile(box.data("c.dbf"));
     if (now != old) {
