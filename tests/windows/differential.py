@@ -7,8 +7,9 @@ GBK and UTF-8, and Chinese names (a source in 数据/工资表.txt, a Schema.ini
 a Chinese-named folder). Each is converted by both programs on both routes,
 into a Chinese-named output folder. Both must give the same exit status,
 the same stdout and stderr (the case's folder and the working database's
-place named alike, "\\" read as "/", CRLF as LF) and the same files, byte
-for byte but for the .dbf header's date.
+place named alike, the system's own name of an error after its cause read
+alike, "（ENOENT）" as "（ERROR_FILE_NOT_FOUND）", "\\" read as "/", CRLF as
+LF) and the same files, byte for byte but for the .dbf header's date.
 """
 
 import argparse
@@ -66,12 +67,16 @@ def make_cases(args, root):
 
 
 WORKING_DATABASE = re.compile(r"[^\s“”\"]*txt2dbf-[0-9A-Za-z]{6}[/\\]+zb\.mdb")
+# The cause is the same sentence on both systems; its bracketed name is the
+# system's own (errno's or GetLastError()'s).
+SYSTEM_ERROR_NAME = re.compile(r"（(?:E[A-Z0-9]+|ERROR_[A-Z0-9_]+|错误号 \d+)）")
 
 
 def shown(text, folder, windows_folder):
     text = text.decode("utf-8", "replace").replace("\r\n", "\n")
     text = text.replace(windows_folder, "<case>").replace(folder, "<case>")
     text = WORKING_DATABASE.sub("<work>/zb.mdb", text)
+    text = SYSTEM_ERROR_NAME.sub("（<error>）", text)
     return text.replace("\\", "/")
 
 
