@@ -4,7 +4,9 @@
 //
 //   window_probe form         the main window and its controls, as JSON
 //   window_probe boxes        every dialog shown (message boxes, the open
-//                             dialog): caption, texts, topmost, as JSON
+//                             dialog): caption, texts, topmost, whether
+//                             the title bar has room for the whole
+//                             caption, as JSON
 //   window_probe scroll ROW   brings the grid's row ROW (0-based) into view
 //                             and prints the first row shown
 //   window_probe close        asks the main window to close, as its close box does
@@ -70,6 +72,27 @@ std::vector<HWND> children(HWND parent) {
 }
 
 HWND mainWindow() { return FindWindowW(nullptr, kTitle); }
+
+// Whether a window is wide enough for its caption in the title bar's font,
+// beside the window icon and the close button, with the frame on both sides.
+bool captionFits(HWND window) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return false;
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ before = SelectObject(dc, font);
+  const std::wstring caption = textOf(window);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, before);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const int needed = size.cx + GetSystemMetrics(SM_CXSMICON) + metrics.iCaptionWidth + 4 * GetSystemMetrics(SM_CXFRAME);
+  return frame.right - frame.left >= needed;
+}
 
 // A rectangle in the client coordinates of `of`.
 std::string rectIn(HWND window, HWND of) {
@@ -143,7 +166,8 @@ int boxes() {
             texts += std::string(texts.empty() ? "" : ",") + quoted(textOf(child));
         *f.out += std::string(f.first ? "" : ",") + "{\"title\":" + quoted(textOf(window)) + ",\"texts\":[" +
                   texts + "],\"topmost\":" + flag(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) +
-                  ",\"owner\":" + flag(GetWindow(window, GW_OWNER) == mainWindow()) + "}";
+                  ",\"owner\":" + flag(GetWindow(window, GW_OWNER) == mainWindow()) +
+                  ",\"captionFits\":" + flag(captionFits(window)) + "}";
         f.first = false;
         return TRUE;
       },

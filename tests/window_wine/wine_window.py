@@ -118,7 +118,7 @@ def scenario_job(s, binary):
     process, form = s.start(folder, binary)
     s.open_file(form, windows_path(source), refuse_close=True)
     notice = s.wait_box("导入提示")
-    if notice["texts"] != ["数据导入成功  ！"] or not notice["owner"]:
+    if notice["texts"] != ["数据导入成功  ！"] or not notice["owner"] or not notice["captionFits"]:
         fail(f"import notice {notice}")
     s.shot("import-notice.png")
     s.expect_close_refused("the import notice")
@@ -137,7 +137,7 @@ def scenario_job(s, binary):
         fail("the grid's rows are not drawn")
     s.click(form, BTN1)
     notice = s.wait_box("导出提示")
-    if notice["texts"] != ["导出成功  ！"]:
+    if notice["texts"] != ["导出成功  ！"] or not notice["captionFits"]:
         fail(f"export notice {notice}")
     s.shot("export-notice.png")
     s.dismiss("导出提示")
@@ -156,7 +156,10 @@ def scenario_failing(s, binary):
     missing = os.path.join(s.work, "缺少.txt")
     s.open_file(form, windows_path(missing))
     notice = s.wait_box("导入提示")
-    if not notice["texts"] or not notice["texts"][0].startswith("数据导入失败  ！") or not notice["owner"]:
+    # The designed text, then the engine's reason as a paragraph of its own.
+    text = notice["texts"][0] if notice["texts"] else ""
+    first, _, reason = text.partition("\n\n")
+    if first != "数据导入失败  ！" or "缺少.txt" not in reason or "文件或文件夹不存在" not in reason or not notice["owner"]:
         fail(f"failure notice {notice}")
     s.shot("failure-notice.png")
     s.dismiss("导入提示")
