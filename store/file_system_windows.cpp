@@ -447,19 +447,29 @@ HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
 }
 
 void removeUnlessHeld(const std::string& path, std::int64_t lockByte) noexcept {
-  Handle h(::CreateFileW(w(path).c_str(), GENERIC_READ | DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // The lock is tried through a handle without DELETE access: SQLite opens
+  // the file without sharing deletion, and a live run's connection opened
+  // while such a handle is open would be refused (and fall back to reading
+  // only, so its next write fails).
+  Handle probe(::CreateFileW(w(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   // Not to be opened (another user's, or open without sharing): left alone.
-  if (!h.ok()) return;
-  if (!tryLockByte(h.h, lockByte, false)) {
+  if (!probe.ok()) return;
+  if (!tryLockByte(probe.h, lockByte, false)) {
     const DWORD err = ::GetLastError();
     if (err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION) return;  // held
-  } else {
-    unlockByte(h.h, lockByte);
   }
-  // Deleted through the handle whose lock was tried: the very file, never
-  // one that took its name meanwhile.
-  setDeletePending(h.h, true);
+  // Held by no one: deleted through a handle to the very file whose lock was
+  // tried, never one that took its name meanwhile. A holder that takes it
+  // now has opened it for SQLite, which refuses this handle.
+  Handle h(::CreateFileW(w(path).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr));
+  if (h.ok()) {
+    bool triedOk = false, ok = false;
+    const FileIdentity tried = identityOfHandle(probe.h, triedOk);
+    if (identityOfHandle(h.h, ok) == tried && ok && triedOk) setDeletePending(h.h, true);
+  }
+  unlockByte(probe.h, lockByte);
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
