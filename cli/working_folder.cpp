@@ -27,8 +27,10 @@ bool isWorkingFolderName(std::string_view name) {
 
 // Removes this user's working folders under parent whose working database no
 // live run holds: those of runs killed before they could remove their own.
-// One without a database may be a run's that is only starting; it makes its
-// folder again. Never a link, nor another user's folder.
+// One without a database may be a run's that is only starting: it goes only
+// while empty, so a database made in it meanwhile keeps it (the run makes a
+// folder taken away before that again). Never a link, nor another user's
+// folder.
 void removeLeftovers(const std::string& parent) noexcept {
   std::error_code ec;
   std::filesystem::directory_iterator it(store::fs::nativePath(parent), ec), end;
@@ -36,9 +38,13 @@ void removeLeftovers(const std::string& parent) noexcept {
     const std::string path = store::fs::utf8Path(it->path());
     if (!isWorkingFolderName(store::fs::utf8Path(it->path().filename())) || !store::fs::isOwnFolder(path)) continue;
     const std::string database = store::workingDatabasePath(path + store::fs::kSeparator);
+    std::error_code ignored;
+    if (!store::fs::fileExists(database)) {
+      std::filesystem::remove(it->path(), ignored);
+      continue;
+    }
     store::removeDatabase(database);
     if (store::fs::fileExists(database)) continue;  // a live run's
-    std::error_code ignored;
     std::filesystem::remove_all(it->path(), ignored);
   }
 }
