@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "error.h"
+#include "file_system_path.h"
 
 namespace store {
 
@@ -97,13 +98,20 @@ std::string userMessage(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return std::string(faultText(OsFault::OutOfMemory));
   const auto* failure = dynamic_cast<const std::system_error*>(&e);
   if (!failure) return e.what();
-  // The errno a system's own code stands for, where the library knows one.
-  const std::error_condition condition = failure->code().default_error_condition();
-  if (condition.category() != std::generic_category()) return e.what();
-  const std::string cause = errnoText(condition.value());
+  std::string cause;
+#ifdef _WIN32
+  // Windows's own code, named as the program names it everywhere else.
+  if (failure->code().category() == std::system_category()) cause = systemErrorText(failure->code().value());
+#endif
+  if (cause.empty()) {
+    // The errno a system's own code stands for, where the library knows one.
+    const std::error_condition condition = failure->code().default_error_condition();
+    if (condition.category() != std::generic_category()) return e.what();
+    cause = errnoText(condition.value());
+  }
   const auto* onFile = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
   if (!onFile || onFile->path1().empty()) return cause;
-  return "文件“" + onFile->path1().string() + "”：" + cause;
+  return "文件“" + fs::utf8Path(onFile->path1()) + "”：" + cause;
 }
 
 std::string errnoText(int err) { return std::string(faultText(errnoFault(err))) + "（" + errnoName(err) + "）"; }
