@@ -1,19 +1,15 @@
 #include "Unit1.h"
 
-#include <QCloseEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QShowEvent>
-#include <QStringList>
-
+#include <string>
 #include <vector>
 
 #include "error.h"
 #include "file_system.h"
 #include "import_names.h"
+#include "os_error.h"
 #include "ui/auto_label.h"
 #include "ui/busy_window.h"
+#include "ui/controls.h"
 #include "ui/data_source.h"
 #include "ui/db_grid.h"
 #include "ui/handler_guard.h"
@@ -24,24 +20,24 @@
 
 namespace {
 
-// An edit's text as every handler uses it: trimmed, as the engine's UTF-8.
-std::string trimmedText(const QLineEdit* edit) { return store::trimmed(edit->text().toStdString()); }
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+// An edit's text as every handler uses it: trimmed.
+std::string trimmedText(const ui::Edit* edit) { return store::trimmed(edit->textUtf8()); }
 
 // Notes as the second paragraph of a notice: one a line.
-QString paragraph(const std::vector<std::string>& notes) {
-  QStringList lines;
-  for (const std::string& note : notes)
-    if (!note.empty()) lines << qs(note);
-  return lines.join(u'\n');
+std::string paragraph(const std::vector<std::string>& notes) {
+  std::string lines;
+  for (const std::string& note : notes) {
+    if (note.empty()) continue;
+    if (!lines.empty()) lines += '\n';
+    lines += note;
+  }
+  return lines;
 }
 
 }  // namespace
 
-TForm1::TForm1(std::string executablePath, QWidget* parent)
-    : QWidget(parent),
-      con1(std::make_unique<store::Connection>()),
+TForm1::TForm1(std::string executablePath)
+    : con1(std::make_unique<store::Connection>()),
       con2(std::make_unique<store::Connection>()),
       qry1(std::make_unique<store::Query>()),
       qry2(std::make_unique<store::Query>()),
@@ -53,45 +49,41 @@ TForm1::~TForm1() = default;
 
 template <typename Handler>
 void TForm1::run(Handler&& handler) {
-  ui::runHandler(this, qs(executablePath_), std::forward<Handler>(handler));
+  ui::runHandler(this, executablePath_, std::forward<Handler>(handler));
   busy_->closeIfPending();
 }
 
 void TForm1::buildDesign() {
-  setWindowTitle(QStringLiteral("TXT转换DBF(固定格式)"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(661, 392);
-  move(232, 180);
-  setBackgroundRole(QPalette::Button);  // the button face colour
-  setAutoFillBackground(true);
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setPointSize(8);
-  setFont(font);
+  setCaption("TXT转换DBF(固定格式)");
+  setClientSize(661, 392);
+  setPosition(232, 180);
+  setDesignFont("MS Sans Serif", 8);
 
   // Made in tab order, so the focus chain runs btn1, dbgrdh1, edt1, edt2, btn3, edt3.
-  btn1 = new QPushButton(QStringLiteral("导出BDF"), this);
+  btn1 = new ui::Button(this);
+  btn1->setCaption("导出BDF");
   btn1->setGeometry(472, 328, 177, 57);
   btn1->setEnabled(false);
 
   dbgrdh1 = new ui::DbGrid(this);
   dbgrdh1->setGeometry(8, 8, 649, 305);
-  dbgrdh1->setTitleFont(font);
-  dbgrdh1->setFooterFont(font);
-  dbgrdh1->setFooterColor(palette().color(QPalette::Base));
+  dbgrdh1->setTitleFont(designFont());
+  dbgrdh1->setFooterFont(designFont());
+  dbgrdh1->setFooterColor(windowColor());
 
-  edt1 = new QLineEdit(this);
+  edt1 = new ui::Edit(this);
   edt1->setGeometry(56, 357, 209, 21);
   edt1->setEnabled(false);
 
-  edt2 = new QLineEdit(this);
+  edt2 = new ui::Edit(this);
   edt2->setGeometry(56, 330, 209, 21);
   edt2->setEnabled(false);
 
-  btn3 = new QPushButton(QStringLiteral("导入TXT"), this);
+  btn3 = new ui::Button(this);
+  btn3->setCaption("导入TXT");
   btn3->setGeometry(280, 328, 177, 57);
 
-  edt3 = new QLineEdit(this);
+  edt3 = new ui::Edit(this);
   edt3->setGeometry(32, 288, 225, 21);
   edt3->setVisible(false);
 
@@ -104,10 +96,12 @@ void TForm1::buildDesign() {
   lbl3 = new ui::AutoLabel(this);
   lbl3->move(8, 316);
 
-  lbl2 = new QLabel(QStringLiteral("文件名    "), this);
+  lbl2 = new ui::Label(this);
+  lbl2->setCaption("文件名    ");
   lbl2->setGeometry(9, 334, 48, 13);
 
-  lbl1 = new QLabel(QStringLiteral("路     径   "), this);
+  lbl1 = new ui::Label(this);
+  lbl1->setCaption("路     径   ");
   lbl1->setGeometry(8, 361, 48, 13);
 
   ds1 = new ui::DataSource(this);
@@ -118,36 +112,34 @@ void TForm1::buildDesign() {
   dbgrdh1->setDataSource(ds1);
 
   dlgOpen1 = new ui::OpenDialog(this);
-  dlgOpen1->setFilter(QStringLiteral("文本文件|*.txt"));
+  dlgOpen1->setFilter("文本文件|*.txt");
   dlgOpen1->setFilterIndex(1);
 
   busy_ = new ui::BusyWindow(this, lbl3);
   con1->setProgressCallback(busy_->progressCallback());
   con2->setProgressCallback(busy_->progressCallback());
 
-  connect(btn3, &QPushButton::clicked, this, [this] { run([this] { btn3Click(btn3); }); });
-  connect(btn1, &QPushButton::clicked, this, [this] { run([this] { btn1Click(btn1); }); });
-  connect(dbgrdh1, &ui::DbGrid::fetchFailed, this,
-          [this](const QString& message) { ui::showDefaultError(this, qs(executablePath_), message); });
+  btn3->setOnClick([this] { run([this] { btn3Click(btn3); }); });
+  btn1->setOnClick([this] { run([this] { btn1Click(btn1); }); });
+  dbgrdh1->setOnFetchFailed(
+      [this](const std::string& message) { ui::showDefaultError(this, executablePath_, message); });
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!event->spontaneous()) run([this] { FormShow(this); });
+void TForm1::onShow() {
+  run([this] { FormShow(this); });
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-  run([this, event] { FormClose(this, event); });
-  event->accept();
+void TForm1::onClose(ui::CloseAction* action) {
+  run([this, action] { FormClose(this, action); });
 }
 
-void TForm1::FormShow(QObject* /*Sender*/) {
-  edt3->setText(qs(store::programFolder(executablePath_)));
+void TForm1::FormShow(ui::Object* /*Sender*/) {
+  edt3->setText(store::programFolder(executablePath_));
   store::removeDatabase(store::workingDatabasePath(trimmedText(edt3)));
   dbgrdh1->setColumnWidth(0, 5000);
 }
 
-void TForm1::FormClose(QObject* /*Sender*/, QCloseEvent* /*Action*/) {
+void TForm1::FormClose(ui::Object* /*Sender*/, ui::CloseAction* /*Action*/) {
   con1->close();
   con2->close();
   if (qry1) {
@@ -165,7 +157,7 @@ void TForm1::FormClose(QObject* /*Sender*/, QCloseEvent* /*Action*/) {
   store::removeDatabase(store::workingDatabasePath(trimmedText(edt3)));
 }
 
-void TForm1::btn3Click(QObject* /*Sender*/) {
+void TForm1::btn3Click(ui::Object* /*Sender*/) {
   store::Catalog catalog;
   // One import a window: the working database of an earlier press stays
   // until the window closes. One that exists otherwise is another window's.
@@ -179,9 +171,9 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
   }
   if (!dlgOpen1->execute()) return;
   try {
-    const std::string chosen = dlgOpen1->fileName().toStdString();
-    edt1->setText(qs(store::fs::folderPart(chosen)));
-    edt2->setText(qs(store::tableNameOf(store::fs::namePart(chosen))));
+    const std::string chosen = dlgOpen1->fileNameUtf8();
+    edt1->setText(store::fs::folderPart(chosen));
+    edt2->setText(store::tableNameOf(store::fs::namePart(chosen)));
     const std::string T = trimmedText(edt2);
     const std::string D = trimmedText(edt1);
     store::requireAcceptableNames(chosen, T, D);
@@ -201,21 +193,18 @@ void TForm1::btn3Click(QObject* /*Sender*/) {
     qry1->open();
     ds1->dataSetStateChanged();
     btn1->setEnabled(true);
-    lbl3->setCaption(QStringLiteral("共导入:    ") + QString::number(qry1->recordCount()) +
-                     QStringLiteral("   条数据"));
+    lbl3->setCaption("共导入:    " + std::to_string(qry1->recordCount()) + "   条数据");
     // A close asked for during the import is carried out now, without the notice.
     if (!busy_->closePending())
-      ui::showNotice(this, QStringLiteral("数据导入成功  ！"), QStringLiteral("导入提示"),
-                     paragraph(con2->lastImportNotes()));
+      ui::showNotice(this, "数据导入成功  ！", "导入提示", paragraph(con2->lastImportNotes()));
   } catch (const std::exception& e) {
-    if (!busy_->closePending())
-      ui::showNotice(this, QStringLiteral("数据导入失败  ！"), QStringLiteral("导入提示"), qs(e.what()));
+    if (!busy_->closePending()) ui::showNotice(this, "数据导入失败  ！", "导入提示", store::userMessage(e));
   } catch (...) {
-    if (!busy_->closePending()) ui::showNotice(this, QStringLiteral("数据导入失败  ！"), QStringLiteral("导入提示"));
+    if (!busy_->closePending()) ui::showNotice(this, "数据导入失败  ！", "导入提示");
   }
 }
 
-void TForm1::btn1Click(QObject* /*Sender*/) {
+void TForm1::btn1Click(ui::Object* /*Sender*/) {
   const std::string T = trimmedText(edt2);
   const std::string D = trimmedText(edt1);
   con1->setConnectionString(store::workingConnectionString(trimmedText(edt3)));
@@ -228,8 +217,6 @@ void TForm1::btn1Click(QObject* /*Sender*/) {
   btn1->setEnabled(false);
   std::vector<std::string> notes = con1->lastLayout().notes;
   notes.push_back(store::memoFileNote(con1->lastExport()));
-  if (!busy_->closePending())
-    ui::showNotice(this, QStringLiteral("导出成功  ！"), QStringLiteral("导出提示"), paragraph(notes));
-  lbl3->setCaption(QStringLiteral("成功导出:    ") + QString::number(qry1->recordCount()) +
-                   QStringLiteral("   条数据"));
+  if (!busy_->closePending()) ui::showNotice(this, "导出成功  ！", "导出提示", paragraph(notes));
+  lbl3->setCaption("成功导出:    " + std::to_string(qry1->recordCount()) + "   条数据");
 }

@@ -1,47 +1,42 @@
 #pragma once
 // The main window TForm1: its sixteen components as designed and its four
 // handlers. Everything a handler passes to the next lives in the controls.
-
-#include <QWidget>
+// One source for every platform: the components are the ui/ stand-ins.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine.h"
-
-class QCloseEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QShowEvent;
+#include "ui/form.h"
 
 namespace ui {
 class AutoLabel;
 class BusyWindow;
+class Button;
 class DataSource;
 class DbGrid;
+class Edit;
+class Label;
 class OpenDialog;
 }  // namespace ui
 
-class TForm1 : public QWidget {
-  Q_OBJECT
-
+class TForm1 : public ui::Form {
  public:
   // executablePath decides the program folder (edt3) and the error caption;
   // tests give each window a folder of its own.
-  explicit TForm1(std::string executablePath = {}, QWidget* parent = nullptr);
+  explicit TForm1(std::string executablePath = {});
   ~TForm1() override;
 
   ui::DbGrid* dbgrdh1;
   ui::AutoLabel* lbl3;
-  QLabel* lbl2;
-  QLineEdit* edt2;
-  QLabel* lbl1;
-  QLineEdit* edt1;
-  QPushButton* btn3;
-  QPushButton* btn1;
-  QLineEdit* edt3;
+  ui::Label* lbl2;
+  ui::Edit* edt2;
+  ui::Label* lbl1;
+  ui::Edit* edt1;
+  ui::Button* btn3;
+  ui::Button* btn1;
+  ui::Edit* edt3;
   std::unique_ptr<store::Connection> con1;
   std::unique_ptr<store::Connection> con2;
   std::unique_ptr<store::Query> qry1;  // freed explicitly in FormClose
@@ -50,14 +45,14 @@ class TForm1 : public QWidget {
   ui::DataSource* ds2;
   ui::OpenDialog* dlgOpen1;
 
-  void FormShow(QObject* Sender);
-  void FormClose(QObject* Sender, QCloseEvent* Action);
-  void btn3Click(QObject* Sender);
-  void btn1Click(QObject* Sender);
+  void FormShow(ui::Object* Sender);
+  void FormClose(ui::Object* Sender, ui::CloseAction* Action);
+  void btn3Click(ui::Object* Sender);
+  void btn1Click(ui::Object* Sender);
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void onShow() override;
+  void onClose(ui::CloseAction* action) override;
 
  private:
   void buildDesign();

@@ -26,6 +26,13 @@ for log in "$top"/build-asan/fuzz/work/*/log; do
   echo "fuzz_$(basename "$(dirname "$log")"): $(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') executions"
 done
 
-# One closing line over the three runs: "N tests failed out of M" from each.
+# The converter and the engine's tests cross-built for Windows and run under
+# Wine (windows_tree in scripts/setup.sh; ICU and SQLite are built for it
+# once per machine), with the Linux and the Windows converter compared on
+# the same files.
+windows_tree -DTXT2DBF_LINUX_CLI="$top/build/bin/txt2dbf-cli"
+suite build-windows -L windows -j "$jobs"
+
+# One closing line over the four runs: "N tests failed out of M" from each.
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
      END { printf "suite: %d passed, %d failed\n", total - failed, failed }' "$summary"

@@ -11,7 +11,7 @@
 
 #include "engine.h"
 #include "sqlite.h"
-#include "ui/data_set_model.h"
+#include "ui/qt/data_set_model.h"
 #include "ui/data_source.h"
 #include "ui/db_grid.h"
 #include "working_store.h"

@@ -155,5 +155,8 @@ for t in bench_engine bench_preview; do
   micro+=("$out/$t.json")
 done
 
+# bench/windows.sh's section, kept at the end.
+windows_section=$(sed -n '/^## Windows build under Wine/,$p' "$bench/results.md" 2>/dev/null || true)
 /usr/bin/python3 "$bench/report.py" "$out" "$corpus" "${sizes[@]}" -- "${micro[@]}" > "$bench/results.md"
+[ -z "$windows_section" ] || printf '\n%s\n' "$windows_section" >> "$bench/results.md"
 cat "$bench/results.md"

@@ -35,6 +35,7 @@
 #include <ctime>
 
 #include "Unit1.h"
+#include "ui/controls.h"
 #include "ui/busy_window.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "conversion.h"
 #include "error.h"
 #include "file_system.h"
+#include "file_system_path.h"
 #include "import_names.h"
 #include "working_folder.h"
 #include "working_store.h"
@@ -16,21 +17,22 @@ namespace {
 constexpr const char* kTargetExists = "文件已存在，未做任何更改";
 
 std::string absolutePath(const std::string& path) {
-  return std::filesystem::path(path).is_absolute() ? path : std::filesystem::absolute(path).string();
+  const std::filesystem::path native = store::fs::nativePath(path);
+  return native.is_absolute() ? path : store::fs::utf8Path(std::filesystem::absolute(native));
 }
 
 // The key under which a target counts as already written this run.
 std::string sameFileKey(const std::string& path) {
   std::error_code ec;
-  auto canonical = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : canonical.string();
+  auto canonical = std::filesystem::weakly_canonical(store::fs::nativePath(path), ec);
+  return ec ? path : store::fs::utf8Path(canonical);
 }
 
 }  // namespace
 
 std::string absoluteFolder(const std::string& folder) {
   std::string path = absolutePath(folder);
-  if (path.back() != store::fs::kSeparator) path += store::fs::kSeparator;
+  if (!store::fs::namePart(path).empty()) path += store::fs::kSeparator;  // either separator ends it on Windows
   return path;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Turns Ctrl-C (SIGINT), SIGTERM and SIGHUP into a flag the conversion polls,
 // so an interrupted run unwinds normally: its working folder is removed and
-// no partial output is left. A second signal ends the process at once.
+// no partial output is left. A second signal ends the process at once. On
+// Windows the console's control events (Ctrl-C, Ctrl-Break, a closed
+// console) take the signals' place: interrupt_watch_windows.cpp.
 
 #include <atomic>
 #include <exception>

@@ -1,13 +1,12 @@
 // txt2dbf-cli: converts each FILE through the same engine and statements as
 // the window. Exit 0 when all converted, 1 when any failed, 2 for a usage error.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "converter.h"
 #include "error.h"
 #include "file_system.h"
@@ -59,7 +58,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
     converter.setTemplate(store::TableTemplate::read(*options.like));
     converter.refuseTemplateAsOutput(options.files);
   }
-  cli::ProgressLine progress(std::cerr, !options.quiet && ::isatty(STDERR_FILENO));
+  cli::ProgressLine progress(std::cerr, !options.quiet && cli::stderrIsTerminal());
   converter.setListener([&](cli::Stage stage, const std::string& name, const store::Progress& p) {
     interrupts.check();
     if (p.rows == 0 && p.bytesDone == 0) progress.begin((stage == cli::Stage::Import ? "正在导入 " : "正在导出 ") + name);
@@ -118,6 +117,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
 int main(int argc, char** argv) {
   cli::InterruptWatch interrupts;
   store::fs::failWritesPastSizeLimit();
+  cli::Utf8Console console;
   cli::Options options;
   try {
     options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   hyperfine time
   dpkg-dev lintian desktop-file-utils librsvg2-bin man-db
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine tcl icu-devtools nsis locales
 )
 
 missing=()
@@ -50,4 +51,15 @@ build_tree() {
 sanitized_tree() {
   build_tree build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DTXT2DBF_SANITIZE=ON -DTXT2DBF_FUZZ=ON -DTXT2DBF_BUILD_UI=OFF -DTXT2DBF_BENCH=OFF
+}
+
+# windows_tree: build-windows, the converter and the engine's tests
+# cross-built for Windows by mingw-w64, with the ICU and SQLite that
+# scripts/windows-deps.sh builds once per machine; ctest runs the tests
+# under Wine.
+windows_tree() {
+  local sysroot
+  sysroot=$(TXT2DBF_JOBS=$jobs "$top/scripts/windows-deps.sh")
+  build_tree build-windows -DCMAKE_TOOLCHAIN_FILE="$top/cmake/windows-x64-mingw.cmake" \
+    -DTXT2DBF_WINDOWS_SYSROOT="$sysroot" "$@"
 }

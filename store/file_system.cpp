@@ -127,6 +127,21 @@ std::string userStateFolder(std::string_view program) {
   return folder + kSeparator;
 }
 
+std::string makePrivateFolder(const std::string& parent, std::string_view prefix, const std::string& action) {
+  std::string pattern = joinPath(parent.empty() ? "." : parent, prefix) + "XXXXXX";
+  // mkdtemp picks a free name and makes the folder 0700 in one step.
+  if (!::mkdtemp(pattern.data())) fail(parent, action, errno);
+  return pattern + kSeparator;
+}
+
+bool isOwnFolder(const std::string& path) noexcept {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool isDiskFull(int systemError) noexcept { return systemError == ENOSPC || systemError == EDQUOT; }
+bool isFileTooLarge(int systemError) noexcept { return systemError == EFBIG; }
+
 File File::openForReading(const std::string& path) {
   // Not blocking: opening a named pipe would wait for a writer before the
   // check below could refuse it.

@@ -11,8 +11,13 @@
 
 namespace store::fs {
 
-// The separator that ends a folder part ("\" on Windows).
+// The separator that ends a folder part. Windows takes "/" as well, and
+// folderPart and namePart accept both there.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
 inline constexpr char kSeparator = '/';
+#endif
 
 // Everything up to and including the last separator; empty when there is none.
 std::string folderPart(std::string_view path);
@@ -24,7 +29,8 @@ std::string joinPath(std::string_view folder, std::string_view name);
 bool fileExists(const std::string& path) noexcept;
 // Deletes a file; false when it could not (missing, no right). Never throws.
 bool removeFile(const std::string& path) noexcept;
-// The folder for scratch files: TMPDIR when set, otherwise the system's.
+// The folder for scratch files: TMPDIR when set, otherwise the system's
+// (on Windows always the system's: TMP, TEMP).
 std::string temporaryFolder();
 // The full path of the running program.
 std::string executablePath();
@@ -39,9 +45,26 @@ bool folderRefusesWriting(const std::string& folder) noexcept;
 // This user's own folder for the state of the program named: under
 // $XDG_STATE_HOME when that is an absolute path, otherwise under
 // ~/.local/state. Missing folders on the way are made with mode 0700, as
-// only this user is to read them. Ends with a separator; empty when it
-// cannot be made or is not a folder.
+// only this user is to read them. On Windows under %LOCALAPPDATA%, which
+// only this user may open. Ends with a separator; empty when it cannot be
+// made or is not a folder.
 std::string userStateFolder(std::string_view program);
+
+// Makes a new folder in parent that only this user may open, named prefix
+// and a part no other folder there has; its path with a trailing separator.
+// An error naming parent, action first, when it cannot be made.
+std::string makePrivateFolder(const std::string& parent, std::string_view prefix, const std::string& action);
+
+// True when path is a folder of this user's own, not a link to one (on
+// Windows, where the user's temporary folder is closed to others already: a
+// folder that is not a reparse point).
+bool isOwnFolder(const std::string& path) noexcept;
+
+// What a system error number means, as SQLite hands it on (errno; on
+// Windows GetLastError()'s code): no room on the disk or in the quota, or
+// a file past the largest size allowed.
+bool isDiskFull(int systemError) noexcept;
+bool isFileTooLarge(int systemError) noexcept;
 
 // Which file a path names: its device and inode. Two paths, or one path at
 // two moments, name the same file when these are equal.
@@ -84,17 +107,24 @@ class File {
   // is not known it does nothing, and sync() still reports any failure.
   void startWriteback(std::int64_t offset, std::int64_t size) noexcept;
   std::int64_t size() const;
-  bool isOpen() const noexcept { return fd_ >= 0; }
+  bool isOpen() const noexcept { return fd_ != kClosed; }
   const std::string& path() const noexcept { return path_; }
   FileIdentity identity() const;
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+#ifdef _WIN32
+  using Descriptor = void*;  // a HANDLE
+  static constexpr Descriptor kClosed = nullptr;
+#else
+  using Descriptor = int;
+  static constexpr Descriptor kClosed = -1;
+#endif
+  File(Descriptor fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   void writeWhole(const void* data, std::size_t size, std::int64_t offset);
   friend class TemporaryFile;
   friend class HeldFile;
   friend class NameLock;
-  int fd_ = -1;
+  Descriptor fd_ = kClosed;
   std::string path_;
 };
 
@@ -106,6 +136,9 @@ class File {
 // unless the file was moved into place, and held (as HeldFile holds) while
 // it is open: making one first removes the unheld ones that killed programs
 // left in that folder.
+// On Windows the file has a hidden name but is marked for deletion until it
+// is placed, so the system deletes it with its last handle, however the
+// process ends.
 class TemporaryFile {
  public:
   // name is the target's own name (e.g. "T.dbf"); errors about the file name

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "error.h"
+#include "file_system_path.h"
 
 namespace store {
 
@@ -38,6 +39,8 @@ std::string_view faultText(OsFault fault) noexcept {
     case OsFault::StaleFile: return "网络文件已失效";
     case OsFault::TryAgain: return "资源暂时不可用";
     case OsFault::Interrupted: return "操作被中断";
+    case OsFault::InUse: return "文件正被其他程序使用";
+    case OsFault::InvalidName: return "文件名中有不允许的字符";
     case OsFault::Unknown: return "操作系统错误";
   }
   return "操作系统错误";
@@ -95,15 +98,31 @@ std::string userMessage(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return std::string(faultText(OsFault::OutOfMemory));
   const auto* failure = dynamic_cast<const std::system_error*>(&e);
   if (!failure) return e.what();
-  // The errno a system's own code stands for, where the library knows one.
-  const std::error_condition condition = failure->code().default_error_condition();
-  if (condition.category() != std::generic_category()) return e.what();
-  const std::string cause = errnoText(condition.value());
+  std::string cause;
+#ifdef _WIN32
+  // Windows's own code, named as the program names it everywhere else.
+  if (failure->code().category() == std::system_category()) cause = systemErrorText(failure->code().value());
+#endif
+  if (cause.empty()) {
+    // The errno a system's own code stands for, where the library knows one.
+    const std::error_condition condition = failure->code().default_error_condition();
+    if (condition.category() != std::generic_category()) return e.what();
+    cause = errnoText(condition.value());
+  }
   const auto* onFile = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
   if (!onFile || onFile->path1().empty()) return cause;
-  return "文件“" + onFile->path1().string() + "”：" + cause;
+  return "文件“" + fs::utf8Path(onFile->path1()) + "”：" + cause;
 }
 
 std::string errnoText(int err) { return std::string(faultText(errnoFault(err))) + "（" + errnoName(err) + "）"; }
+
+std::string systemErrorText(int code) {
+#ifdef _WIN32
+  const auto err = static_cast<unsigned long>(code);
+  return std::string(faultText(windowsErrorFault(err))) + "（" + windowsErrorName(err) + "）";
+#else
+  return errnoText(code);
+#endif
+}
 
 }  // namespace store

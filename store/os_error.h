@@ -17,7 +17,7 @@ enum class OsFault {
   TooManyOpenFiles, TooManyOpenFilesInSystem, DiskFull, QuotaFull, FileTooLarge, NoPermission,
   ReadOnlyFileSystem, InputOutput, NoSuchFile, NotAFolder, IsAFolder, NameTooLong, TooManyLinks,
   AcrossFileSystems, Busy, BeingExecuted, OutOfMemory, AlreadyExists, NoLocks, NotSupported, InvalidRequest,
-  FolderNotEmpty, NoDevice, StaleFile, TryAgain, Interrupted, Unknown,
+  FolderNotEmpty, NoDevice, StaleFile, TryAgain, Interrupted, InUse, InvalidName, Unknown,
 };
 
 // The sentence part of a cause: "磁盘空间不足".
@@ -35,6 +35,18 @@ std::string errnoName(int err);
 // its English (bad_alloc, system_error, filesystem_error) as its cause in
 // Chinese.
 std::string userMessage(const std::exception& e);
+
+#ifdef _WIN32
+// A Windows error code (GetLastError()) as its cause, and its own name
+// ("ERROR_DISK_FULL"), or its number where the table has none.
+OsFault windowsErrorFault(unsigned long code) noexcept;
+std::string windowsErrorName(unsigned long code);
+#endif
+
+// A system's error as the file functions and SQLite hand it on (errno; on
+// Windows GetLastError()'s code) as a message shows it:
+// "磁盘空间不足（ENOSPC）", "磁盘空间不足（ERROR_DISK_FULL）".
+std::string systemErrorText(int code);
 
 // A POSIX errno as a message shows it: "磁盘空间不足（ENOSPC）"; an errno the
 // table does not know as "操作系统错误（E...）", never in the system's English.

@@ -1,11 +1,10 @@
 #pragma once
-// Runs an event handler so that no exception crosses Qt's event loop: an
-// error the handler did not catch ends it and goes to the default error
-// display, and the window stays as the handler left it.
-
-#include <QString>
+// Runs an event handler so that no exception crosses the platform's message
+// loop: an error the handler did not catch ends it and goes to the default
+// error display, and the window stays as the handler left it.
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "os_error.h"
@@ -14,15 +13,15 @@
 namespace ui {
 
 template <typename Handler>
-void runHandler(QWidget* owner, const QString& executablePath, Handler&& handler) noexcept {
-  QString message;
+void runHandler(Form* owner, const std::string& executablePath, Handler&& handler) noexcept {
+  std::string message;
   try {
     std::forward<Handler>(handler)();
     return;
   } catch (const std::exception& e) {
-    message = QString::fromStdString(store::userMessage(e));
+    message = store::userMessage(e);
   } catch (...) {
-    message = QStringLiteral("发生未知错误");
+    message = "发生未知错误";
   }
   showDefaultError(owner, executablePath, message);
 }

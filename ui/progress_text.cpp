@@ -11,18 +11,16 @@ std::int64_t percentOf(std::int64_t done, std::int64_t total) {
 
 }  // namespace
 
-QString importProgressText(const store::Progress& progress) {
-  if (progress.rows > 0)
-    return QStringLiteral("正在导入:    ") + QString::number(progress.rows) + QStringLiteral("   条");
-  return QStringLiteral("正在导入:    ") + QString::number(percentOf(progress.bytesDone, progress.bytesTotal)) +
-         u'%';
+std::string importProgressText(const store::Progress& progress) {
+  if (progress.rows > 0) return "正在导入:    " + std::to_string(progress.rows) + "   条";
+  return "正在导入:    " + std::to_string(percentOf(progress.bytesDone, progress.bytesTotal)) + "%";
 }
 
-QString exportProgressText(const store::Progress& progress, std::int64_t records) {
+std::string exportProgressText(const store::Progress& progress, std::int64_t records) {
   const std::int64_t percent = progress.bytesTotal > 0
                                    ? 50 + percentOf(progress.bytesDone, progress.bytesTotal) / 2
                                    : percentOf(progress.rows, records) / 2;
-  return QStringLiteral("正在导出:    ") + QString::number(percent) + u'%';
+  return "正在导出:    " + std::to_string(percent) + "%";
 }
 
 }  // namespace ui

@@ -11,6 +11,10 @@
 namespace store::sqlite {
 namespace {
 
+// Long beyond any moment a reader holds the PENDING byte; short enough that
+// a real conflict still ends in an error.
+constexpr int kBusyWaitMs = 5000;
+
 const char* const kNotTheSameFile =
     "工作数据库已被删除或被另一个文件替换，不再是本窗口建立的那个文件；为免读到别的数据，操作已停止";
 
@@ -24,12 +28,12 @@ std::string reasonOf(sqlite3* db, int code) {
   switch (code & 0xFF) {
     case SQLITE_FULL: return "磁盘空间不足（" + detail + "）";
     case SQLITE_IOERR:
-      if (system != 0) return errnoText(system);
+      if (system != 0) return systemErrorText(system);
       // SQLite often loses the errno of a failed write; a write fails mostly for want of room.
       if (extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC || extended == SQLITE_IOERR_TRUNCATE)
         return "写入磁盘失败，磁盘空间不足或文件超过了允许的大小（" + detail + "）";
       return "读写磁盘出错（" + detail + "）";
-    case SQLITE_CANTOPEN: return system != 0 ? "无法打开文件：" + errnoText(system) : "无法打开文件（" + detail + "）";
+    case SQLITE_CANTOPEN: return system != 0 ? "无法打开文件：" + systemErrorText(system) : "无法打开文件（" + detail + "）";
     case SQLITE_PERM:
     case SQLITE_READONLY: return "没有写入权限（" + detail + "）";
     case SQLITE_CORRUPT:
@@ -67,6 +71,13 @@ Database Database::open(const std::string& path, std::optional<fs::FileIdentity>
   Database db(raw, path);  // owns raw even on failure
   if (rc != SQLITE_OK) raise(raw, rc, "无法打开工作数据库“" + path + "”");
   sqlite3_extended_result_codes(raw, 1);
+  // Readers wait for each other. On Windows SQLite takes a reader's lock
+  // through an exclusive lock on its PENDING byte, held for a moment and
+  // tried three times 1 ms apart: the export's readers, starting together
+  // on their own connections, meet there, and one of them got "database is
+  // locked" (under Wine, whose locks each go through its server, in 6 of 20
+  // million-row exports). Linux's readers share that byte and never meet.
+  sqlite3_busy_timeout(raw, kBusyWaitMs);
   tuneScratch(raw);
   // A file that is not a database shows only at the first read: check now.
   rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);

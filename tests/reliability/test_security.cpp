@@ -26,7 +26,7 @@ namespace {
 std::set<std::string> filesUnder(const stdfs::path& root) {
   std::set<std::string> files;
   for (const auto& e : stdfs::recursive_directory_iterator(root))
-    if (!e.is_directory()) files.insert(stdfs::relative(e.path(), root).string());
+    if (!e.is_directory()) files.insert(fs::utf8Path(stdfs::relative(e.path(), root)));
   return files;
 }
 
@@ -46,11 +46,11 @@ class CraftedNames : public testing::TestWithParam<NameCase> {};
 TEST_P(CraftedNames, ConvertExactlyIntoTheFolderOrAreRefused) {
   const NameCase& c = GetParam();
   TempDir root;
-  stdfs::path folderPath = root.path() / "src" / c.folder;
+  stdfs::path folderPath = root.path() / "src" / fs::nativePath(c.folder);
   stdfs::create_directories(folderPath);
-  std::string folder = folderPath.string() + "/";
+  std::string folder = fs::utf8Path(folderPath) + "/";
   std::string table = tableNameOf(c.file);
-  root.write((stdfs::path("src") / c.folder / c.file).string(), "001,a\n002,b\n");
+  root.write(fs::utf8Path(stdfs::path("src") / fs::nativePath(c.folder) / fs::nativePath(c.file)), "001,a\n002,b\n");
   stdfs::create_directory(root.path() / "program");
   std::string program = (root.path() / "program").string() + "/";
   std::set<std::string> before = filesUnder(root.path());
@@ -64,8 +64,8 @@ TEST_P(CraftedNames, ConvertExactlyIntoTheFolderOrAreRefused) {
 
   std::set<std::string> after = filesUnder(root.path());
   std::set<std::string> expected = before;
-  expected.insert((stdfs::path("src") / c.folder / (table + ".dbf")).string());
-  expected.insert("program/zb.mdb");
+  expected.insert(fs::utf8Path(stdfs::path("src") / fs::nativePath(c.folder) / fs::nativePath(table + ".dbf")));
+  expected.insert((stdfs::path("program") / "zb.mdb").string());
   EXPECT_EQ(after, expected);
 
   auto db = sqlite::Database::open(workingDatabasePath(program));

@@ -170,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(Driver, RefusedCases, testing::ValuesIn(refusedCases())
 std::string todayBytes() {
   std::time_t now = std::time(nullptr);
   std::tm t{};
+#ifdef _WIN32
+  localtime_s(&t, &now);
+#else
   localtime_r(&now, &t);
+#endif
   return {static_cast<char>(t.tm_year), static_cast<char>(t.tm_mon + 1), static_cast<char>(t.tm_mday)};
 }
 

@@ -10,10 +10,11 @@
 using namespace store;
 
 TEST(WorkingStore, StringsKeepTheDoubleSeparator) {
-  EXPECT_EQ(workingDatabasePath("/opt/t/"), "/opt/t//zb.mdb");
-  EXPECT_EQ(creationString(" /opt/t/\t"), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/t//zb.mdb");
+  const std::string sep(1, fs::kSeparator);
+  EXPECT_EQ(workingDatabasePath("/opt/t/"), "/opt/t/" + sep + "zb.mdb");
+  EXPECT_EQ(creationString(" /opt/t/\t"), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/t/" + sep + "zb.mdb");
   EXPECT_EQ(workingConnectionString("/tools/"),
-            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tools//zb.mdb;Persist Security Info=False");
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tools/" + sep + "zb.mdb;Persist Security Info=False");
   EXPECT_EQ(trimmed("\x01 a b \x1f"), "a b");
   EXPECT_EQ(fs::folderPart("/tools/conv"), "/tools/");
   EXPECT_EQ(fs::namePart("/tools/conv"), "conv");

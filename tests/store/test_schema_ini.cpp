@@ -9,6 +9,7 @@
 #include "date_format.h"
 #include "error.h"
 #include "schema_ini.h"
+#include "file_system.h"
 #include "temp_dir.h"
 
 using namespace store;
@@ -141,7 +142,12 @@ TEST_P(SchemaIni, Reads) {
   SCOPED_TRACE(c.label);
   TempDir dir;
   dir.write(c.schemaName, c.schema);
-  if (!c.secondName.empty()) dir.write(c.secondName, c.schema);
+  if (!c.secondName.empty()) {
+    dir.write(c.secondName, c.schema);
+    // Windows opens the first for the second name: a folder never holds both.
+    if (fs::identityOf(dir.file(c.schemaName)) == fs::identityOf(dir.file(c.secondName)))
+      GTEST_SKIP() << "names differing only in case are one file here";
+  }
   if (c.expected.starts_with("error")) {
     try {
       schemaFormatFor(dir.folder(), c.fileName);

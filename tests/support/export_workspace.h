@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "run_command.h"
 #include "sqlite.h"
 #include "temp_dir.h"
 #include "working_store.h"
@@ -54,16 +55,6 @@ class Workspace {
   store::Connection con_;
 };
 
-inline std::string run(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  status = ::pclose(pipe);
-  return output;
-}
-
 inline std::string dbfread(const std::string& dbf) {
   int status = -1;
   std::string output = run(std::string(TXT2DBF_PYTHON) + " " + TXT2DBF_TOOLS + "/read_dbf.py " + dbf, status);
@@ -74,7 +65,7 @@ inline std::string dbfread(const std::string& dbf) {
 // GDAL opens the file, trusts its record count and decodes code page 936.
 inline void expectOgrReads(const std::string& dbf, std::int64_t records, const std::string& someValue = {}) {
   int status = -1;
-  std::string output = run("ogrinfo -ro -al " + dbf, status);
+  std::string output = run(std::string(TXT2DBF_OGRINFO) + " -ro -al " + dbf, status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("Feature Count: " + std::to_string(records)), std::string::npos) << output;
   EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;

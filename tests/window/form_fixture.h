@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Unit1.h"
+#include "ui/controls.h"
 #include "modal_script.h"
 #include "temp_dir.h"
 #include "ui/auto_label.h"

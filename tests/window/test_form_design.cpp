@@ -13,10 +13,11 @@
 #include <filesystem>
 
 #include "Unit1.h"
+#include "ui/controls.h"
 #include "modal_script.h"
 #include "temp_dir.h"
 #include "ui/auto_label.h"
-#include "ui/data_set_model.h"
+#include "ui/qt/data_set_model.h"
 #include "ui/data_source.h"
 #include "ui/db_grid.h"
 #include "ui/message_boxes.h"
@@ -118,7 +119,7 @@ void FormDesign::emptyStatusLineFitsOneSpace() {
   QCOMPARE(form.lbl3->text(), QString());
   QCOMPARE(form.lbl3->geometry(), QRect(QPoint(8, 316), QSize(metrics.horizontalAdvance(u' '), metrics.height())));
   const QString count = QStringLiteral("共导入:    12   条数据");
-  form.lbl3->setCaption(count);
+  form.lbl3->setCaption(count.toStdString());
   QCOMPARE(form.lbl3->geometry(), QRect(QPoint(8, 316), QSize(metrics.horizontalAdvance(count), metrics.height())));
 }
 
@@ -230,7 +231,7 @@ void FormDesign::errorCaption_data() {
 void FormDesign::errorCaption() {
   QFETCH(QString, path);
   QFETCH(QString, caption);
-  QCOMPARE(ui::applicationTitle(path), caption);
+  QCOMPARE(QString::fromStdString(ui::applicationTitle(path.toStdString())), caption);
 }
 
 // "." goes on only when the last character sorts above it.
@@ -250,7 +251,7 @@ void FormDesign::errorText_data() {
 void FormDesign::errorText() {
   QFETCH(QString, message);
   QFETCH(QString, shown);
-  QCOMPARE(ui::errorText(message), shown);
+  QCOMPARE(QString::fromStdString(ui::errorText(message.toStdString())), shown);
 }
 
 QTEST_MAIN(FormDesign)

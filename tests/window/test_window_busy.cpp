@@ -142,7 +142,7 @@ void WindowBusy::progressTexts() {
   QFETCH(qint64, bytesTotal);
   QFETCH(QString, text);
   const store::Progress p{rows, bytesDone, bytesTotal};
-  QCOMPARE(exporting ? ui::exportProgressText(p, 1000) : ui::importProgressText(p), text);
+  QCOMPARE(QString::fromStdString(exporting ? ui::exportProgressText(p, 1000) : ui::importProgressText(p)), text);
 }
 
 void WindowBusy::statusLineCountsDuringImport() {

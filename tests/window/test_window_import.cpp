@@ -10,7 +10,7 @@
 #include "error.h"
 #include "form_fixture.h"
 #include "grid_checks.h"
-#include "ui/data_set_model.h"
+#include "ui/qt/data_set_model.h"
 #include "ui/message_boxes.h"
 #include "working_store.h"
 
@@ -40,7 +40,7 @@ void expectNotice(const SeenBox& box, const TForm1& form, const QString& text, b
 
 // What the default error display shows for a second press in one window.
 QString existingDatabaseError(const std::string& programFolder) {
-  return ui::errorText(QString::fromStdString(store::madeByThisWindow(store::workingDatabasePath(programFolder))));
+  return QString::fromStdString(ui::errorText(store::madeByThisWindow(store::workingDatabasePath(programFolder))));
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ void WindowNotices::pressAgainSaysToReopen() {
   QVERIFY(ShownForm::press(f.form->btn3, again));
   QCOMPARE(again.boxes.size(), 1u);
   QCOMPARE(again.boxes[0].icon, QMessageBox::Critical);
-  QCOMPARE(again.boxes[0].text, ui::errorText(QString::fromStdString(store::madeByThisWindow(f.workingDatabase()))));
+  QCOMPARE(again.boxes[0].text, QString::fromStdString(ui::errorText(store::madeByThisWindow(f.workingDatabase()))));
   QVERIFY(again.boxes[0].text.contains(QStringLiteral("请关闭窗口，重新打开后再导入")));
   QVERIFY(f.form->btn3->isEnabled());
 }
@@ -193,7 +193,7 @@ void WindowNotices::anotherWindowsDatabaseSaysToCloseIt() {
   QCOMPARE(script.boxes.size(), 1u);
   QCOMPARE(script.boxes[0].icon, QMessageBox::Critical);
   QCOMPARE(script.boxes[0].text,
-           ui::errorText(QString::fromStdString(store::heldByAnotherWindow(first.workingDatabase()))));
+           QString::fromStdString(ui::errorText(store::heldByAnotherWindow(first.workingDatabase()))));
   QVERIFY(script.dialogs.empty());
   QVERIFY(first.workingDatabaseExists());
 }
@@ -217,7 +217,7 @@ void WindowNotices::boxIsAsWideAsItsCaption() {
   ShownForm f;
   ModalScript script(f.form->lbl3);
   script.ok();
-  QTimer::singleShot(0, [&] { ui::showNotice(f.form.get(), QStringLiteral("！"), QStringLiteral("导出提示")); });
+  QTimer::singleShot(0, [&] { ui::showNotice(f.form.get(), "！", "导出提示"); });
   QTRY_VERIFY(script.finished());
   QCOMPARE(script.boxes.size(), 1u);
   // A title bar draws its caption bolder and larger than the box's text,

@@ -13,6 +13,7 @@
 #include "date_format.h"
 #include "error.h"
 #include "file_system.h"
+#include "file_system_path.h"
 #include "gb18030.h"
 #include "line_breaks.h"
 #include "schema_entries.h"
@@ -60,10 +61,10 @@ std::string foldedKey(std::string_view name) {
 // names differ only in case are an error: either could be the one meant.
 std::optional<std::string> locate(const std::string& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(std::filesystem::path(folder.empty() ? "." : folder), ec);
+  std::filesystem::directory_iterator it(fs::nativePath(folder.empty() ? "." : folder), ec);
   std::optional<std::string> found;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = fs::utf8Path(it->path().filename());
     if (!equalsIgnoreCase(name, kSchemaName) || !it->is_regular_file(ec)) continue;
     std::string path = fs::joinPath(folder, name);
     if (found) throw FileError(path, "与“" + *found + "”同名（只差大小写），无法确定用哪一个");

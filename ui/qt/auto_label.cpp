@@ -1,4 +1,4 @@
-#include "ui/auto_label.h"
+#include "ui/qt/auto_label.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -17,9 +17,9 @@ QSize AutoLabel::fittedSize(const QString& text) const {
   return {metrics.horizontalAdvance(text.isEmpty() ? QStringLiteral(" ") : text), metrics.height()};
 }
 
-void AutoLabel::setCaption(const QString& text) {
-  setText(text);
-  resize(fittedSize(text));
+void AutoLabel::setCaption(const std::string& text) {
+  setText(QString::fromStdString(text));
+  resize(fittedSize(this->text()));
 }
 
 void AutoLabel::changeEvent(QEvent* event) {

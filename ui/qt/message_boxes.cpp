@@ -6,6 +6,8 @@
 #include <QSpacerItem>
 #include <QStyle>
 
+#include "ui/qt/form.h"
+
 namespace ui {
 namespace {
 
@@ -21,45 +23,34 @@ int captionWidth(const QWidget& box, const QString& caption) {
   return QFontMetrics(title).horizontalAdvance(caption) + icon + 3 * button;
 }
 
-void run(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption,
+void run(Form* owner, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
          Qt::WindowFlags extra) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner,
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, owner,
                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | extra);
   // A box as narrow as a short text cuts its own caption ("导…"): keep room
   // for the caption beside the title bar's icon and close button.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(captionWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+    grid->addItem(new QSpacerItem(captionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();  // application-modal until OK is pressed
 }
 
 }  // namespace
 
-QString noticeText(const QString& text, const QString& detail) {
-  return detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail;
-}
-
-void showNotice(QWidget* owner, const QString& text, const QString& caption, const QString& detail) {
+void showNotice(Form* owner, const std::string& text, const std::string& caption, const std::string& detail) {
   run(owner, QMessageBox::Information, noticeText(text, detail), caption, Qt::WindowStaysOnTopHint);
 }
 
-QString applicationTitle(const QString& executablePath) {
-  QString name = executablePath.mid(executablePath.lastIndexOf(u'/') + 1);
+std::string applicationTitle(const std::string& executablePath) {
+  const QString path = QString::fromStdString(executablePath);
+  QString name = path.mid(path.lastIndexOf(u'/') + 1);
   const qsizetype dot = name.indexOf(u'.');
   if (dot >= 0) name.truncate(dot);
   if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
-  return name;
+  return name.toStdString();
 }
 
-QString errorText(const QString& message) {
-  if (message.isEmpty()) return message;
-  const char32_t last = message.back().isLowSurrogate() && message.size() > 1
-                            ? QChar::surrogateToUcs4(message[message.size() - 2], message.back())
-                            : message.back().unicode();
-  return last > U'.' ? message + u'.' : message;
-}
-
-void showDefaultError(QWidget* owner, const QString& executablePath, const QString& message) {
+void showDefaultError(Form* owner, const std::string& executablePath, const std::string& message) {
   run(owner, QMessageBox::Critical, errorText(message), applicationTitle(executablePath), {});
 }
 

@@ -1,4 +1,4 @@
-#include "ui/db_grid.h"
+#include "ui/qt/db_grid.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "ui/data_set_model.h"
-#include "ui/data_source.h"
+#include "ui/qt/data_set_model.h"
+#include "ui/qt/data_source.h"
 
 namespace ui {
 namespace {
@@ -36,6 +36,12 @@ void DbGrid::setDataSource(DataSource* source) {
   dataSource_ = source;
   if (dataSource_) connect(dataSource_, &DataSource::changed, this, &DbGrid::rebuild);
   rebuild();
+}
+
+void DbGrid::setOnFetchFailed(std::function<void(const std::string&)> handler) {
+  disconnect(this, &DbGrid::fetchFailed, this, nullptr);
+  connect(this, &DbGrid::fetchFailed, this,
+          [handler = std::move(handler)](const QString& message) { handler(message.toStdString()); });
 }
 
 void DbGrid::setTitleFont(const QFont& font) { horizontalHeader()->setFont(font); }

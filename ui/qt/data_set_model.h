@@ -1,16 +1,14 @@
 #pragma once
-// A read-only table model over an open store::Query. Rows are fetched in
-// windows of kWindowRows and at most kKeptWindows are kept, so a table of
-// any size opens at once and memory stays flat while the user scrolls.
-// With no active data set it shows one empty column and no rows.
+// A read-only table model over an open store::Query, its rows read in
+// windows (RowWindows). With no active data set it shows one empty column
+// and no rows.
 
 #include <QAbstractTableModel>
 
-#include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "engine.h"
+#include "ui/row_windows.h"
 
 namespace ui {
 
@@ -18,10 +16,10 @@ class DataSetModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int kWindowRows = 200;
-  static constexpr std::size_t kKeptWindows = 4;
+  static constexpr int kWindowRows = RowWindows::kWindowRows;
+  static constexpr std::size_t kKeptWindows = RowWindows::kKeptWindows;
 
-  explicit DataSetModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+  explicit DataSetModel(QObject* parent = nullptr);
 
   // Rebuilds from the data set as it is now (null or closed: the empty column).
   void setDataSet(store::Query* dataSet);
@@ -35,24 +33,17 @@ class DataSetModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   // Rows held in memory now.
-  std::size_t heldRows() const noexcept;
+  std::size_t heldRows() const noexcept { return windows_.heldRows(); }
 
  signals:
   // A window could not be read; emitted once, after which cells stay empty.
   void fetchFailed(const QString& message) const;
 
  private:
-  struct Window {
-    std::int64_t first = 0;
-    std::vector<store::Row> rows;
-  };
-  const store::Row* row(int index) const;
-
   store::Query* dataSet_ = nullptr;     // not owned; null when no data set is active
   std::vector<store::Field> fields_;    // copied at reset, so headers never reach the query
   int rows_ = 0;                        // the record count, capped at what a model can hold
-  mutable std::deque<Window> windows_;  // most recently used first
-  mutable bool failed_ = false;         // a fetch failed: stop asking
+  mutable RowWindows windows_;          // fetched as the view asks
 };
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-#include "ui/data_source.h"
+#include "ui/qt/data_source.h"
 
 namespace ui {
 

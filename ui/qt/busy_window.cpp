@@ -1,4 +1,4 @@
-#include "ui/busy_window.h"
+#include "ui/qt/busy_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include "ui/auto_label.h"
+#include "ui/qt/auto_label.h"
 
 namespace ui {
 namespace {
@@ -69,7 +69,7 @@ store::ProgressCallback BusyWindow::progressCallback() {
 
 void BusyWindow::begin(const Describe& describe) {
   describe_ = describe;
-  statusBefore_ = status_->text();
+  statusBefore_ = status_->text().toStdString();
   busy_ = true;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   repaintNow();  // at once: the dialog that just closed leaves no stale image behind
