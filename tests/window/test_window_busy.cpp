@@ -88,10 +88,12 @@ const QRegularExpression kImportRows(QStringLiteral("^正在导入:    (\\d+)   
 const QRegularExpression kImportShare(QStringLiteral("^正在导入:    (\\d+)%$"));
 const QRegularExpression kExportShare(QStringLiteral("^正在导出:    (\\d+)%$"));
 
-// Asks the window to close as the window system does, from the event queue.
+// Asks the window to close while it is painted busy. At once, not from the
+// event queue: a fast import's first busy paint may be its last look at the
+// events, and a close queued there would come after the handler, as a close
+// asked for once the step is done does.
 void askToClose(TForm1& form) {
-  QMetaObject::invokeMethod(
-      &form, [&form] { form.windowHandle()->close(); }, Qt::QueuedConnection);
+  form.windowHandle()->close();
 }
 
 bool importFile(ShownForm& f, const std::string& name) {
