@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 
@@ -242,7 +243,11 @@ void WindowBusy::closeDuringImportIsCarriedOutAfter() {
   log.onFirstBusyPaint = [&form] { askToClose(form); };
   ModalScript script(form.lbl3);
   script.choose(QString::fromStdString(f.data.file("long.txt")));  // and no notice after it
-  QVERIFY(ShownForm::press(form.btn3, script));
+  const bool pressed = ShownForm::press(form.btn3, script);
+  auto* box = qobject_cast<QMessageBox*>(script.unexpected);
+  QVERIFY2(pressed, qPrintable(QStringLiteral("dialog handled: %1, a box too many: %2 (%3), busy texts: %4")
+                                   .arg(script.finished()).arg(script.unexpected != nullptr)
+                                   .arg(box ? box->text() : QString()).arg(log.busyTexts.join(u'|'))));
   QVERIFY(script.boxes.empty());
   QVERIFY(!form.isVisible());
   // The import ran to its end before the close.
