@@ -1,5 +1,6 @@
 // What the Linux tests check with signals, fork and other users, on Windows:
-// a conversion ended by TerminateProcess at any moment leaves no output or
+// a conversion ended by Ctrl-C leaves nothing, one ended by
+// TerminateProcess at any moment leaves no output or
 // whole files only, once the next placing of the name has settled what it
 // left, an existing target is refused and --force replaces it only once the
 // new file is complete, and a working database held by one program is not
@@ -98,6 +99,38 @@ TEST_P(Killed, LeavesNoOutputOrWholeFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Killed, testing::Values("", "--via-working-database"),
+                         [](const auto& p) { return *p.param ? "WorkingDatabase" : "Direct"; });
+
+class Interrupted : public testing::TestWithParam<const char*> {};
+
+// Ctrl-C in the converter's console while it converts: it says so, ends as
+// a console program ended by Ctrl-C does, and leaves nothing, neither beside
+// the source nor in TMP.
+TEST_P(Interrupted, ByCtrlCSaysSoAndLeavesNothing) {
+  const bool direct = !*GetParam();
+  WindowsCliSandbox box;
+  box.write("c.txt", corpus() + corpus() + corpus());
+  std::vector<std::string> args = direct ? std::vector<std::string>{} : std::vector<std::string>{GetParam()};
+  args.push_back("c.txt");
+  auto running = box.start(args, CREATE_NEW_CONSOLE);
+  ASSERT_TRUE(running);
+  // Converting: its output's unnamed file is made, or its working folder.
+  auto converting = [&] {
+    return direct ? box.dataFiles().size() > 1 : !std::filesystem::is_empty(store::fs::nativePath(box.tmp()));
+  };
+  while (!converting()) {
+    ASSERT_TRUE(running->running()) << "the converter ended before it began converting";
+    ::Sleep(1);
+  }
+  ASSERT_TRUE(running->pressCtrlC()) << "error " << ::GetLastError();
+  const WindowsCliResult r = box.finish(*running);
+  EXPECT_EQ(r.status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("已中断"), std::string::npos) << r.err;
+  EXPECT_EQ(box.dataFiles(), std::vector<std::string>{"c.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, Interrupted, testing::Values("", "--via-working-database"),
                          [](const auto& p) { return *p.param ? "WorkingDatabase" : "Direct"; });
 
 TEST(ExistingTarget, RefusedAndReplacedByForceOnlyWhenComplete) {

@@ -43,6 +43,19 @@ class Running {
     ::TerminateProcess(process_.hProcess, 1);
     wait();
   }
+  // Ctrl-C in the process's own console, as a user presses it there: an
+  // event reaches only the processes of the sender's console, so this one
+  // joins it for the moment. False if it could not be sent.
+  bool pressCtrlC() const {
+    ::FreeConsole();
+    if (!::AttachConsole(::GetProcessId(process_.hProcess))) return false;
+    ::SetConsoleCtrlHandler(nullptr, TRUE);  // not for this process
+    const bool sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+    ::FreeConsole();
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    return sent;
+  }
+  bool running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
   DWORD wait() const {
     ::WaitForSingleObject(process_.hProcess, INFINITE);
     DWORD code = 0;
@@ -62,11 +75,12 @@ inline std::wstring commandLine(const std::string& program, const std::vector<st
 
 // Starts program with args in folder, its output in the files out and err,
 // with the environment's TMP and TEMP set to tmp (empty: as they are) and
-// extra set as NAME=VALUE pairs.
+// extra set as NAME=VALUE pairs; flags are CreateProcessW's (CREATE_NEW_CONSOLE).
 inline std::unique_ptr<Running> startProgram(const std::string& program, const std::vector<std::string>& args,
                                              const std::string& folder, const std::string& out,
                                              const std::string& err, const std::string& tmp = {},
-                                             const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+                                             const std::vector<std::pair<std::string, std::string>>& extra = {},
+                                             DWORD flags = 0) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   auto open = [&](const std::string& path) {
     return ::CreateFileW(store::fs::wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
@@ -95,7 +109,7 @@ inline std::unique_ptr<Running> startProgram(const std::string& program, const s
   for (const auto& [name, value] : extra) set(name, value);
   std::wstring line = commandLine(program, args);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(store::fs::wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+  const BOOL started = ::CreateProcessW(store::fs::wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                                         nullptr, store::fs::wide(folder).c_str(), &start, &process);
   for (const auto& [name, value] : saved) ::SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
   ::CloseHandle(o);
@@ -130,8 +144,8 @@ class WindowsCliSandbox {
     return names;
   }
 
-  std::unique_ptr<Running> start(const std::vector<std::string>& args) {
-    return startProgram(program(), args, data(), root_.file("out"), root_.file("err"), tmp());
+  std::unique_ptr<Running> start(const std::vector<std::string>& args, DWORD flags = 0) {
+    return startProgram(program(), args, data(), root_.file("out"), root_.file("err"), tmp(), {}, flags);
   }
   WindowsCliResult finish(Running& running) {
     WindowsCliResult r;
