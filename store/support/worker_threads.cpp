@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "scratch_pool.h"
+
 namespace store {
 namespace {
 
@@ -71,6 +73,8 @@ void runTasksOn(std::size_t threadCount, const std::vector<Task>& tasks, const s
     threads.reserve(threadCount);
     for (std::size_t t = 0; t < threadCount; ++t) {
       threads.emplace_back([&] {
+        // The tasks this thread runs one after another share their large buffers.
+        ScratchPool scratch;
         for (std::size_t i = nextTask++; i < tasks.size(); i = nextTask++) {
           if (!threadEach && i >= limit.load()) break;
           try {

@@ -102,7 +102,8 @@ TextDecoder::TextDecoder(fs::File& file, const Charset& charset, ByteRange range
       at_(range.begin),
       charset_(charset),
       blockBytes_(std::max<std::size_t>(blockBytes, kMinBlockBytes)),
-      raw_(new char[blockBytes_]),
+      rawBlock_(ScratchBuffer::forFileReads(blockBytes_)),
+      raw_(rawBlock_.as<char>()),
       rawOffset_(range.begin) {
   if (range_.end >= 0 && range_.end >= file_.size()) range_.end = -1;
 }
@@ -166,7 +167,7 @@ std::size_t TextDecoder::fill(std::size_t keep) {
   waitingForRoom_ = false;
   heldEndMark_ = false;
   const std::size_t carried = keep + (held ? 1 : 0);
-  if (carried && rawBegin_) std::memmove(raw_.get(), raw_.get() + rawBegin_, carried);
+  if (carried && rawBegin_) std::memmove(raw_, raw_ + rawBegin_, carried);
   rawOffset_ += static_cast<std::int64_t>(rawBegin_);
   rawBegin_ = 0;
   rawEnd_ = carried;
@@ -180,7 +181,7 @@ std::size_t TextDecoder::fill(std::size_t keep) {
   }
   std::size_t want = blockBytes_ - rawEnd_;
   if (range_.end >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), range_.end - at_));
-  std::size_t n = want == 0 ? 0 : file_.readAt(raw_.get() + rawEnd_, want, at_);
+  std::size_t n = want == 0 ? 0 : file_.readAt(raw_ + rawEnd_, want, at_);
   at_ += static_cast<std::int64_t>(n);
   bytesRead_ += static_cast<std::int64_t>(n);
   if (n == 0) {
@@ -209,7 +210,7 @@ void TextDecoder::start() {
   while (!eof_ && rawEnd_ < 3) fill(rawEnd_);
   using Kind = Charset::Kind;
   const bool detecting = charset_.kind == Kind::Detect;
-  const Mark mark = range_.begin == 0 ? markOf(raw_.get(), rawEnd_) : Mark::None;
+  const Mark mark = range_.begin == 0 ? markOf(raw_, rawEnd_) : Mark::None;
   if (followsMark(charset_.kind)) {
     if (mark != Mark::None) charset_.kind = kindOf(mark);
     else if (charset_.kind == Kind::Detect) charset_.kind = Kind::Utf8;
@@ -227,13 +228,16 @@ void TextDecoder::start() {
   if (charset_.kind == Kind::Utf8) return;
   if (charset_.kind == Kind::Gb18030) {
     gb18030_ = std::make_unique<Gb18030ToUtf8>(sharedRows_);
-    out_.reset(new char[Gb18030ToUtf8::kMaxGrowth * blockBytes_]);
+    outBlock_ = ScratchBuffer(Gb18030ToUtf8::kMaxGrowth * blockBytes_);
+    out_ = outBlock_.as<char>();
     return;
   }
 
   converter_.reset(new Converter{IcuConverter(icuName(charset_), "不支持的字符集“" + charsetName(charset_) + "”")});
-  units_.reset(new char16_t[blockBytes_]);
-  out_.reset(new char[blockBytes_ * kMaxUtf8PerUnit]);
+  unitsBlock_ = ScratchBuffer(blockBytes_ * sizeof(char16_t));
+  units_ = unitsBlock_.as<char16_t>();
+  outBlock_ = ScratchBuffer(blockBytes_ * kMaxUtf8PerUnit);
+  out_ = outBlock_.as<char>();
 }
 
 std::span<const std::size_t> TextDecoder::singleByteEuros() const noexcept {
@@ -258,7 +262,7 @@ std::string_view TextDecoder::nextGb18030() {
     fill(rawEnd_ - rawBegin_);
     std::size_t consumed = 0, produced = 0;
     const auto stop =
-        gb18030_->decode(reinterpret_cast<const unsigned char*>(raw_.get()), rawEnd_, out_.get(), consumed, produced);
+        gb18030_->decode(reinterpret_cast<const unsigned char*>(raw_), rawEnd_, out_, consumed, produced);
     rawBegin_ = consumed;
     using Stop = Gb18030ToUtf8::Stop;
     if (stop == Stop::Invalid || (stop == Stop::NeedMore && eof_)) {
@@ -277,7 +281,7 @@ std::string_view TextDecoder::nextGb18030() {
     } else if (stop == Stop::Nul) {
       pendingFault_ = kNulProblem;
     }
-    if (produced > 0) return {out_.get(), produced};
+    if (produced > 0) return {out_, produced};
     if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
     if (eof_ && rawBegin_ == rawEnd_) return {};
   }
@@ -287,11 +291,11 @@ std::string_view TextDecoder::nextGb18030AsIs() {
   for (;;) {
     fill(rawEnd_ - rawBegin_);
     std::size_t consumed = 0;
-    const auto stop = gb18030_->ownForm(reinterpret_cast<const unsigned char*>(raw_.get()), rawEnd_, consumed);
+    const auto stop = gb18030_->ownForm(reinterpret_cast<const unsigned char*>(raw_), rawEnd_, consumed);
     using Stop = Gb18030ToUtf8::Stop;
     if (stop == Stop::Invalid || (stop == Stop::NeedMore && eof_)) throw NotOwnForm();
     rawBegin_ = consumed;
-    if (consumed > 0) return {raw_.get(), consumed};
+    if (consumed > 0) return {raw_, consumed};
     if (eof_ && rawBegin_ == rawEnd_) return {};
   }
 }
@@ -300,7 +304,7 @@ std::string_view TextDecoder::nextUtf8() {
   for (;;) {
     fill(rawEnd_ - rawBegin_);
     std::size_t valid = 0;
-    Scan scan = scanUtf8(reinterpret_cast<const unsigned char*>(raw_.get()), rawEnd_, valid);
+    Scan scan = scanUtf8(reinterpret_cast<const unsigned char*>(raw_), rawEnd_, valid);
     if (scan == Scan::Incomplete && eof_) scan = Scan::Invalid;
     if (scan == Scan::Invalid) {
       if (onTrial_) throw NotUtf8();
@@ -312,7 +316,7 @@ std::string_view TextDecoder::nextUtf8() {
     }
     if (valid > 0) {
       rawBegin_ = valid;
-      return {raw_.get(), valid};
+      return {raw_, valid};
     }
     if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
     if (eof_) return {};
@@ -327,14 +331,14 @@ std::string_view TextDecoder::nextConverted() {
       if (highSurrogate_) throw DecodeFault("UTF-16 代理项不成对");
       return {};
     }
-    const char* src = raw_.get() + rawBegin_;
-    const char* srcEnd = raw_.get() + rawEnd_;
-    auto* target = reinterpret_cast<UChar*>(units_.get());
+    const char* src = raw_ + rawBegin_;
+    const char* srcEnd = raw_ + rawEnd_;
+    auto* target = reinterpret_cast<UChar*>(units_);
     UChar* targetStart = target;
     UErrorCode err = U_ZERO_ERROR;
     const bool flush = eof_;
     ucnv_toUnicode(conv, &target, targetStart + blockBytes_, &src, srcEnd, nullptr, flush, &err);
-    rawBegin_ = static_cast<std::size_t>(src - raw_.get());
+    rawBegin_ = static_cast<std::size_t>(src - raw_);
     if (flush && err != U_BUFFER_OVERFLOW_ERROR) converter_->flushed = true;
     if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) {
       char bad[32];
@@ -345,8 +349,8 @@ std::string_view TextDecoder::nextConverted() {
                       (badLen > 0 ? "的字节 " + hexBytes(bad, static_cast<std::size_t>(badLen)) : std::string());
     }
 
-    char* out = out_.get();
-    for (const char16_t* u = units_.get(); u != reinterpret_cast<char16_t*>(target); ++u) {
+    char* out = out_;
+    for (const char16_t* u = units_; u != reinterpret_cast<char16_t*>(target); ++u) {
       char16_t unit = *u;
       if (highSurrogate_) {
         if (!isLow(unit)) {
@@ -370,8 +374,8 @@ std::string_view TextDecoder::nextConverted() {
         appendUtf8(out, unit);
       }
     }
-    std::size_t length = static_cast<std::size_t>(out - out_.get());
-    if (length > 0) return {out_.get(), length};
+    std::size_t length = static_cast<std::size_t>(out - out_);
+    if (length > 0) return {out_, length};
     if (!pendingFault_.empty()) throw DecodeFault(pendingFault_);
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "scratch_pool.h"
 #include "text_format.h"
 
 namespace store::fs {
@@ -138,12 +139,14 @@ class TextDecoder {
   std::string pendingFault_;       // raised by the next call
   std::int64_t bytesRead_ = 0;
   std::size_t blockBytes_;
-  std::unique_ptr<char[]> raw_;    // bytes read: [rawBegin_, rawEnd_) not yet decoded
+  // The blocks, from the worker thread's pool: a pass of many parts maps them once per thread.
+  ScratchBuffer rawBlock_, unitsBlock_, outBlock_;
+  char* raw_;                      // bytes read: [rawBegin_, rawEnd_) not yet decoded
   std::size_t rawBegin_ = 0;
   std::size_t rawEnd_ = 0;
   std::int64_t rawOffset_;         // file offset of raw_[0]
-  std::unique_ptr<char16_t[]> units_;  // UTF-16 from the converter
-  std::unique_ptr<char[]> out_;        // UTF-8 handed out
+  char16_t* units_ = nullptr;          // UTF-16 from the converter
+  char* out_ = nullptr;                // UTF-8 handed out
   char16_t highSurrogate_ = 0;         // first half of a pair cut by a block end
   std::unique_ptr<Converter> converter_;   // UTF-16 and other code pages
   std::unique_ptr<Gb18030ToUtf8> gb18030_;  // GB18030, the common case, by table
