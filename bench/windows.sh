@@ -117,7 +117,8 @@ for r in failed[:3]:
     print(f"\n    {r}")
 PY
 
-# The section replaces the one before it, at the end of results.md.
+# The section replaces the one before it in results.md, up to the window's
+# own subsection (bench/window_wine.py writes that one), which it keeps.
 results=$bench/results.md
 if [ -f "$results" ]; then
   /usr/bin/python3 - "$results" "$out/section.md" <<'PY'
@@ -125,7 +126,13 @@ import sys
 results, section = sys.argv[1:]
 text = open(results, encoding="utf-8").read()
 at = text.find("## Windows build under Wine")
-text = (text[:at] if at >= 0 else text).rstrip("\n") + "\n\n" + open(section, encoding="utf-8").read()
+kept = ""
+if at >= 0:
+    window = text.find("\n### The window", at)
+    if window >= 0:
+        kept = "\n" + text[window + 1:].rstrip("\n") + "\n"
+    text = text[:at]
+text = text.rstrip("\n") + "\n\n" + open(section, encoding="utf-8").read().rstrip("\n") + "\n" + kept
 open(results, "w", encoding="utf-8").write(text)
 PY
 else
