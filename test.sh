@@ -11,6 +11,9 @@ suite() {
   ctest --test-dir "$top/$dir" --output-on-failure "$@" | tee -a "$summary"
 }
 
+# Includes in the engine run downward only (scripts/check_layers.py says which do not).
+/usr/bin/python3 "$top/scripts/check_layers.py"
+
 build_tree build
 suite build -j "$jobs"
 

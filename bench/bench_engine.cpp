@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "buffered_output.h"
-#include "dbase_format.h"
-#include "dbase_writer.h"
-#include "delimited_reader.h"
-#include "field_layout.h"
+#include "support/buffered_output.h"
+#include "dbase/dbase_format.h"
+#include "dbase/dbase_writer.h"
+#include "text/delimited_reader.h"
+#include "dbase/field_layout.h"
 #include "file_system.h"
-#include "text_decoder.h"
-#include "text_format.h"
+#include "text/text_decoder.h"
+#include "text/text_format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "ui/qt/data_set_model.h"
 #include "ui/data_source.h"
 #include "ui/db_grid.h"

@@ -11,7 +11,7 @@
 
 #include "engine.h"
 #include "error.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "working_store.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "column_guess.h"
+#include "text/column_guess.h"
 #include "column_type.h"
 #include "memory_file.h"
-#include "text_util.h"
-#include "utf8.h"
+#include "support/text_util.h"
+#include "support/utf8.h"
 
 using namespace store;
 using namespace store::text;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "connection_string.h"
+#include "core/connection_string.h"
 #include "error.h"
 #include "import_names.h"
 

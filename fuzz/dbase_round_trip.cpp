@@ -17,15 +17,15 @@
 #include <variant>
 #include <vector>
 
-#include "dbase_driver.h"
+#include "dbase/dbase_driver.h"
 #include "column_type.h"
 #include "dbf_reader.h"
 #include "error.h"
-#include "gb18030.h"
+#include "support/gb18030.h"
 #include "memory_file.h"
-#include "sqlite.h"
-#include "text_util.h"
-#include "utf8.h"
+#include "sqlite/sqlite.h"
+#include "support/text_util.h"
+#include "support/utf8.h"
 
 using namespace store;
 using fuzzing::require;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "delimited_reader.h"
+#include "text/delimited_reader.h"
 #include "error.h"
 #include "file_system.h"
 #include "memory_file.h"
-#include "text_decoder.h"
+#include "text/text_decoder.h"
 
 using namespace store::text;
 using fuzzing::require;

@@ -19,11 +19,11 @@
 
 #include "engine.h"
 #include "error.h"
-#include "learned_import.h"
+#include "convert/learned_import.h"
 #include "memory_file.h"
-#include "sqlite.h"
-#include "text_driver.h"
-#include "text_to_dbase.h"
+#include "sqlite/sqlite.h"
+#include "text/text_driver.h"
+#include "convert/text_to_dbase.h"
 #include "working_store.h"
 
 using namespace store;

@@ -14,9 +14,9 @@
 
 #include "error.h"
 #include "memory_file.h"
-#include "schema_ini.h"
-#include "sqlite.h"
-#include "text_driver.h"
+#include "text/schema/schema_ini.h"
+#include "sqlite/sqlite.h"
+#include "text/text_driver.h"
 
 using namespace store;
 using fuzzing::require;

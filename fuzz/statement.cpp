@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "error.h"
-#include "statement.h"
+#include "core/statement.h"
 
 namespace {
 

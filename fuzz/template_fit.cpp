@@ -16,18 +16,18 @@
 #include <string>
 #include <string_view>
 
-#include "calendar.h"
-#include "column_guess.h"
-#include "date_format.h"
-#include "dbase_format.h"
-#include "dbase_names.h"
+#include "support/calendar.h"
+#include "text/column_guess.h"
+#include "text/schema/date_format.h"
+#include "dbase/dbase_format.h"
+#include "dbase/dbase_names.h"
 #include "error.h"
-#include "field_fit.h"
-#include "field_layout.h"
-#include "gb18030.h"
+#include "dbase/field_fit.h"
+#include "dbase/field_layout.h"
+#include "support/gb18030.h"
 #include "memory_file.h"
-#include "template_header.h"
-#include "text_util.h"
+#include "dbase/template_header.h"
+#include "support/text_util.h"
 
 using namespace store;
 using namespace store::dbase;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store {
 namespace {

@@ -23,6 +23,9 @@ enum class ColumnKind {
 // The widest a Text column's fixed width may be, in GB18030 bytes: the
 // widest dBASE character field, which longer texts leave for a memo.
 inline constexpr int kMaxTextWidth = 254;
+// The most digits, sign and point included, a declared number may need: the
+// widest dBASE numeric field, which the Text driver checks a declaration against.
+inline constexpr int kMaxNumberWidth = 20;
 
 struct ColumnType {
   ColumnKind kind = ColumnKind::Text;

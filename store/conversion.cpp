@@ -1,7 +1,7 @@
 #include "conversion.h"
 
-#include "like_template.h"
-#include "text_to_dbase.h"
+#include "convert/like_template.h"
+#include "convert/text_to_dbase.h"
 
 namespace store {
 

@@ -1,16 +1,16 @@
 #include "engine.h"
 
-#include "connection_string.h"
-#include "dbase_driver.h"
+#include "core/connection_string.h"
+#include "dbase/dbase_driver.h"
 #include "error.h"
-#include "layout_notes.h"
-#include "learned_import.h"
-#include "learned_layout.h"
+#include "dbase/layout_notes.h"
+#include "convert/learned_import.h"
+#include "dbase/learned_layout.h"
 #include "file_system.h"
-#include "row_ranges.h"
-#include "sqlite.h"
-#include "statement.h"
-#include "text_driver.h"
+#include "sqlite/row_ranges.h"
+#include "sqlite/sqlite.h"
+#include "core/statement.h"
+#include "text/text_driver.h"
 
 namespace store {
 namespace {

@@ -14,6 +14,7 @@
 #include "file_system.h"
 #include "format_options.h"
 #include "layout_report.h"
+#include "vocabulary.h"
 
 namespace store {
 
@@ -21,20 +22,6 @@ namespace sqlite {
 class Database;
 class Statement;
 }  // namespace sqlite
-
-// How far a long statement has come; handed to a connection's progress callback.
-struct Progress {
-  std::int64_t rows = 0;        // records done so far
-  std::int64_t bytesDone = 0;   // bytes of the source read so far
-  std::int64_t bytesTotal = 0;  // size of the source, 0 when unknown
-};
-using ProgressCallback = std::function<void(const Progress&)>;
-
-// The files an export wrote.
-struct ExportedFiles {
-  std::string table;  // the .dbf
-  std::string memo;   // the .dbt, empty when no field is a memo
-};
 
 // That a .dbt was written beside the .dbf and goes wherever it goes; empty
 // when the export wrote none.

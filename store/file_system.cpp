@@ -20,7 +20,7 @@
 
 #include "error.h"
 #include "os_error.h"
-#include "test_stops.h"
+#include "support/test_stops.h"
 
 namespace store::fs {
 namespace {

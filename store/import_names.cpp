@@ -4,7 +4,7 @@
 #include <unicode/utf8.h>
 
 #include "error.h"
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store {
 namespace {

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/connection_string.h"
+
 namespace store {
 
-inline constexpr const char* kProvider = "Microsoft.Jet.OLEDB.4.0";
 inline constexpr const char* kWorkingDatabaseName = "zb.mdb";
 // The name of this user's state folder for the program.
 inline constexpr const char* kStateFolderName = "txt2dbf";

@@ -1,7 +1,7 @@
-#include "layout_survey.h"
+#include "convert/layout_survey.h"
 
 #include "error.h"
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store::convert {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "column_survey.h"
-#include "text_scan.h"
+#include "dbase/column_survey.h"
+#include "text/text_scan.h"
 
 namespace store::convert {
 

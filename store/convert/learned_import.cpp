@@ -1,4 +1,4 @@
-#include "learned_import.h"
+#include "convert/learned_import.h"
 
 #include <atomic>
 #include <optional>
@@ -7,10 +7,10 @@
 
 #include "error.h"
 #include "file_system.h"
-#include "layout_survey.h"
-#include "learned_layout.h"
-#include "part_reader.h"
-#include "worker_threads.h"
+#include "convert/layout_survey.h"
+#include "dbase/learned_layout.h"
+#include "text/part_reader.h"
+#include "support/worker_threads.h"
 
 namespace store::convert {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "column_survey.h"
+#include "dbase/column_survey.h"
 #include "column_type.h"
-#include "text_driver.h"
-#include "text_scan.h"
+#include "text/text_driver.h"
+#include "text/text_scan.h"
 
 namespace store::convert {
 

@@ -1,17 +1,17 @@
-#include "like_template.h"
+#include "convert/like_template.h"
 
 #include <memory>
 
-#include "dbase_driver.h"
+#include "dbase/dbase_driver.h"
 #include "error.h"
-#include "field_layout.h"
+#include "dbase/field_layout.h"
 #include "file_system.h"
-#include "layout_notes.h"
-#include "part_writing.h"
-#include "template_fit.h"
-#include "template_header.h"
-#include "text_driver.h"
-#include "text_scan.h"
+#include "dbase/layout_notes.h"
+#include "convert/part_writing.h"
+#include "convert/template_fit.h"
+#include "dbase/template_header.h"
+#include "text/text_driver.h"
+#include "text/text_scan.h"
 
 namespace store {
 

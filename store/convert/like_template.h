@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "conversion.h"
-#include "text_scan.h"
+#include "text/text_scan.h"
 
 namespace store::convert {
 

@@ -1,10 +1,10 @@
-#include "part_writing.h"
+#include "convert/part_writing.h"
 
 #include "error.h"
 #include "file_system.h"
-#include "part_reader.h"
-#include "text_decoder.h"
-#include "worker_threads.h"
+#include "text/part_reader.h"
+#include "text/text_decoder.h"
+#include "support/worker_threads.h"
 
 namespace store::convert {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dbase_writer.h"
-#include "field_layout.h"
-#include "text_scan.h"
+#include "dbase/dbase_writer.h"
+#include "dbase/field_layout.h"
+#include "text/text_scan.h"
 
 namespace store::fs {
 class File;

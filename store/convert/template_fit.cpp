@@ -1,14 +1,14 @@
-#include "template_fit.h"
+#include "convert/template_fit.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "column_guess.h"
-#include "date_format.h"
-#include "dbase_format.h"
-#include "gb18030.h"
-#include "text_decoder.h"
-#include "text_util.h"
+#include "text/column_guess.h"
+#include "text/schema/date_format.h"
+#include "dbase/dbase_format.h"
+#include "support/gb18030.h"
+#include "text/text_decoder.h"
+#include "support/text_util.h"
 
 namespace store::convert {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "error.h"
-#include "field_fit.h"
-#include "field_layout.h"
-#include "text_format.h"
-#include "text_scan.h"
+#include "dbase/field_fit.h"
+#include "dbase/field_layout.h"
+#include "text/text_format.h"
+#include "text/text_scan.h"
 
 namespace store::convert {
 

@@ -1,22 +1,22 @@
-#include "text_to_dbase.h"
+#include "convert/text_to_dbase.h"
 
 #include <cstring>
 #include <optional>
 
-#include "dbase_driver.h"
-#include "dbase_names.h"
-#include "dbase_writer.h"
+#include "dbase/dbase_driver.h"
+#include "dbase/dbase_names.h"
+#include "dbase/dbase_writer.h"
 #include "error.h"
-#include "field_layout.h"
+#include "dbase/field_layout.h"
 #include "file_system.h"
-#include "layout_notes.h"
-#include "layout_survey.h"
-#include "learned_import.h"
-#include "likely_mistakes.h"
-#include "part_writing.h"
-#include "text_driver.h"
-#include "text_scan.h"
-#include "text_util.h"
+#include "dbase/layout_notes.h"
+#include "convert/layout_survey.h"
+#include "convert/learned_import.h"
+#include "text/likely_mistakes.h"
+#include "convert/part_writing.h"
+#include "text/text_driver.h"
+#include "text/text_scan.h"
+#include "support/text_util.h"
 
 namespace store::convert {
 namespace {

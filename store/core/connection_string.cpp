@@ -1,8 +1,7 @@
-#include "connection_string.h"
+#include "core/connection_string.h"
 
 #include "error.h"
-#include "text_util.h"
-#include "working_store.h"
+#include "support/text_util.h"
 
 namespace store {
 

@@ -9,6 +9,9 @@
 
 namespace store {
 
+// The one provider a connection string may name.
+inline constexpr const char* kProvider = "Microsoft.Jet.OLEDB.4.0";
+
 struct ConnectionString {
   std::vector<std::pair<std::string, std::string>> pairs;  // in order, keys as written
 

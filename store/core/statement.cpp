@@ -1,7 +1,7 @@
-#include "statement.h"
+#include "core/statement.h"
 
 #include "error.h"
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store {
 namespace {

@@ -1,13 +1,13 @@
-#include "column_survey.h"
+#include "dbase/column_survey.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "calendar.h"
-#include "dbase_format.h"
+#include "support/calendar.h"
+#include "dbase/dbase_format.h"
 #include "error.h"
-#include "value_text.h"
+#include "dbase/value_text.h"
 
 namespace store::dbase {
 namespace {

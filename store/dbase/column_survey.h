@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar.h"
+#include "support/calendar.h"
 #include "column_type.h"
-#include "dbase_format.h"
-#include "gb18030.h"
+#include "dbase/dbase_format.h"
+#include "support/gb18030.h"
 
 namespace store::dbase {
 

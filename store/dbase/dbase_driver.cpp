@@ -1,20 +1,20 @@
-#include "dbase_driver.h"
+#include "dbase/dbase_driver.h"
 
 #include <chrono>
 #include <optional>
 
-#include "dbase_format.h"
-#include "dbase_names.h"
-#include "dbase_passes.h"
-#include "dbase_writer.h"
-#include "field_layout.h"
+#include "dbase/dbase_format.h"
+#include "dbase/dbase_names.h"
+#include "dbase/dbase_passes.h"
+#include "dbase/dbase_writer.h"
+#include "dbase/field_layout.h"
 #include "error.h"
 #include "file_system.h"
-#include "layout_notes.h"
-#include "memo_file.h"
-#include "sqlite.h"
-#include "sync_ahead.h"
-#include "table_placing.h"
+#include "dbase/layout_notes.h"
+#include "dbase/memo_file.h"
+#include "sqlite/sqlite.h"
+#include "support/sync_ahead.h"
+#include "dbase/table_placing.h"
 
 namespace store::dbase {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "field_layout.h"
+#include "vocabulary.h"
+#include "dbase/field_layout.h"
 #include "layout_report.h"
-#include "table_placing.h"
+#include "dbase/table_placing.h"
 
 namespace store::fs {
 class File;

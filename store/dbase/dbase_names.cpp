@@ -1,4 +1,4 @@
-#include "dbase_names.h"
+#include "dbase/dbase_names.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dbase_format.h"
-#include "gb18030.h"
+#include "dbase/dbase_format.h"
+#include "support/gb18030.h"
 
 namespace store::dbase {
 

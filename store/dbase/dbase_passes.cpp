@@ -1,18 +1,18 @@
-#include "dbase_passes.h"
+#include "dbase/dbase_passes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 
-#include "buffered_output.h"
-#include "dbase_writer.h"
+#include "support/buffered_output.h"
+#include "dbase/dbase_writer.h"
 #include "error.h"
 #include "file_system.h"
-#include "learned_layout.h"
-#include "memo_file.h"
-#include "sqlite.h"
-#include "worker_threads.h"
+#include "dbase/learned_layout.h"
+#include "dbase/memo_file.h"
+#include "sqlite/sqlite.h"
+#include "support/worker_threads.h"
 
 namespace store::dbase {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "column_survey.h"
-#include "field_layout.h"
-#include "engine.h"
-#include "row_ranges.h"
+#include "dbase/column_survey.h"
+#include "dbase/field_layout.h"
+#include "vocabulary.h"
+#include "sqlite/row_ranges.h"
 
 namespace store::fs {
 class File;

@@ -1,14 +1,14 @@
-#include "dbase_writer.h"
+#include "dbase/dbase_writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 
-#include "calendar.h"
-#include "dbase_format.h"
+#include "support/calendar.h"
+#include "dbase/dbase_format.h"
 #include "error.h"
-#include "value_text.h"
+#include "dbase/value_text.h"
 
 namespace store::dbase {
 UpdateDate today() {

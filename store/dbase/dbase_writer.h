@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "buffered_output.h"
-#include "engine.h"
-#include "field_layout.h"
-#include "gb18030.h"
-#include "memo_file.h"
+#include "support/buffered_output.h"
+#include "vocabulary.h"
+#include "dbase/field_layout.h"
+#include "support/gb18030.h"
+#include "dbase/memo_file.h"
 
 namespace store::dbase {
 

@@ -1,7 +1,7 @@
-#include "field_fit.h"
+#include "dbase/field_fit.h"
 
-#include "template_header.h"
-#include "text_util.h"
+#include "dbase/template_header.h"
+#include "support/text_util.h"
 
 namespace store::dbase {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "field_layout.h"
-#include "gb18030.h"
+#include "dbase/field_layout.h"
+#include "support/gb18030.h"
 
 namespace store::dbase {
 

@@ -1,8 +1,8 @@
-#include "field_layout.h"
+#include "dbase/field_layout.h"
 
 #include <algorithm>
 
-#include "dbase_format.h"
+#include "dbase/dbase_format.h"
 #include "error.h"
 
 namespace store::dbase {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "column_survey.h"
+#include "dbase/column_survey.h"
 #include "column_type.h"
 
 namespace store::dbase {

@@ -1,9 +1,9 @@
-#include "layout_notes.h"
+#include "dbase/layout_notes.h"
 
 #include <algorithm>
 
-#include "dbase_format.h"
-#include "dbase_names.h"
+#include "dbase/dbase_format.h"
+#include "dbase/dbase_names.h"
 
 namespace store::dbase {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "column_survey.h"
-#include "field_layout.h"
-#include "gb18030.h"
+#include "dbase/column_survey.h"
+#include "dbase/field_layout.h"
+#include "support/gb18030.h"
 #include "layout_report.h"
 
 namespace store::dbase {

@@ -1,9 +1,9 @@
-#include "learned_layout.h"
+#include "dbase/learned_layout.h"
 
 #include <charconv>
 
 #include "error.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 
 namespace store::dbase {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "column_survey.h"
+#include "dbase/column_survey.h"
 
 namespace store::sqlite {
 class Database;

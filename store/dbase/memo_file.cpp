@@ -1,10 +1,10 @@
-#include "memo_file.h"
+#include "dbase/memo_file.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "dbase_format.h"
-#include "gb18030.h"
+#include "dbase/dbase_format.h"
+#include "support/gb18030.h"
 
 namespace store::dbase {
 std::string memoHeader(std::uint32_t nextBlock, std::string_view tableName) {

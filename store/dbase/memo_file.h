@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "buffered_output.h"
+#include "support/buffered_output.h"
 
 namespace store::dbase {
 

@@ -1,4 +1,4 @@
-#include "table_placing.h"
+#include "dbase/table_placing.h"
 
 #include <filesystem>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "error.h"
 #include "file_system.h"
-#include "test_stops.h"
+#include "support/test_stops.h"
 
 namespace store::dbase {
 namespace {

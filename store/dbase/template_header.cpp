@@ -1,13 +1,13 @@
-#include "template_header.h"
+#include "dbase/template_header.h"
 
 #include <algorithm>
 #include <set>
 
-#include "dbase_format.h"
-#include "dbase_names.h"
+#include "dbase/dbase_format.h"
+#include "dbase/dbase_names.h"
 #include "error.h"
 #include "file_system.h"
-#include "gb18030.h"
+#include "support/gb18030.h"
 
 namespace store::dbase {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "field_layout.h"
+#include "dbase/field_layout.h"
 
 namespace store::dbase {
 

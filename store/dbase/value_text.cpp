@@ -1,4 +1,4 @@
-#include "value_text.h"
+#include "dbase/value_text.h"
 
 namespace store::dbase {
 

@@ -1,11 +1,11 @@
-#include "row_ranges.h"
+#include "sqlite/row_ranges.h"
 
 #include <algorithm>
 
 #include "error.h"
-#include "sqlite.h"
-#include "text_util.h"
-#include "worker_threads.h"
+#include "sqlite/sqlite.h"
+#include "support/text_util.h"
+#include "support/worker_threads.h"
 
 namespace store {
 namespace {

@@ -1,4 +1,4 @@
-#include "calendar.h"
+#include "support/calendar.h"
 
 namespace store {
 

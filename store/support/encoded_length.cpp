@@ -1,9 +1,9 @@
-#include "encoded_length.h"
+#include "support/encoded_length.h"
 
 #include <unicode/ucnv.h>
 
 #include "error.h"
-#include "utf8.h"
+#include "support/utf8.h"
 
 namespace store {
 namespace {

@@ -1,4 +1,4 @@
-#include "gb18030.h"
+#include "support/gb18030.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <unicode/ustring.h>
 
 #include "error.h"
-#include "utf8.h"
+#include "support/utf8.h"
 
 namespace store {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "icu_converter.h"
+#include "support/icu_converter.h"
 
 namespace store {
 

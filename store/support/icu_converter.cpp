@@ -1,4 +1,4 @@
-#include "icu_converter.h"
+#include "support/icu_converter.h"
 
 #include <unicode/ucnv.h>
 

@@ -1,4 +1,4 @@
-#include "scratch_pool.h"
+#include "support/scratch_pool.h"
 
 #include <utility>
 

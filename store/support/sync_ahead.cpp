@@ -1,4 +1,4 @@
-#include "sync_ahead.h"
+#include "support/sync_ahead.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "test_stops.h"
+#include "support/test_stops.h"
 
 #include <csignal>
 #include <cstdlib>

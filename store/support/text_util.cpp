@@ -1,4 +1,4 @@
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store {
 namespace {

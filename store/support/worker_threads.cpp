@@ -1,4 +1,4 @@
-#include "worker_threads.h"
+#include "support/worker_threads.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "scratch_pool.h"
+#include "support/scratch_pool.h"
 
 namespace store {
 namespace {

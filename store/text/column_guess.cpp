@@ -1,4 +1,4 @@
-#include "column_guess.h"
+#include "text/column_guess.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "calendar.h"
+#include "support/calendar.h"
 #include "error.h"
-#include "gb18030.h"
-#include "text_util.h"
+#include "support/gb18030.h"
+#include "support/text_util.h"
 
 namespace store::text {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "column_type.h"
 #include "error.h"
-#include "record_source.h"
+#include "text/record_source.h"
 
 namespace store::text {
 

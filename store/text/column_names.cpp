@@ -1,8 +1,8 @@
-#include "column_names.h"
+#include "text/column_names.h"
 
 #include <unordered_set>
 
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store::text {
 

@@ -1,10 +1,10 @@
-#include "delimited_reader.h"
+#include "text/delimited_reader.h"
 
 #include <algorithm>
 
 #include "error.h"
-#include "stop_scan.h"
-#include "text_decoder.h"
+#include "text/stop_scan.h"
+#include "text/text_decoder.h"
 
 namespace store::text {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "line_breaks.h"
-#include "record_source.h"
+#include "text/line_breaks.h"
+#include "text/record_source.h"
 
 namespace store::text {
 

@@ -1,11 +1,11 @@
-#include "fixed_width_reader.h"
+#include "text/fixed_width_reader.h"
 
 #include <algorithm>
 
 #include "error.h"
-#include "stop_scan.h"
-#include "text_decoder.h"
-#include "utf8.h"
+#include "text/stop_scan.h"
+#include "text/text_decoder.h"
+#include "support/utf8.h"
 
 namespace store::text {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "encoded_length.h"
-#include "line_breaks.h"
-#include "record_source.h"
+#include "support/encoded_length.h"
+#include "text/line_breaks.h"
+#include "text/record_source.h"
 
 namespace store::text {
 

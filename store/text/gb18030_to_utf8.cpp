@@ -1,4 +1,4 @@
-#include "gb18030_to_utf8.h"
+#include "text/gb18030_to_utf8.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "error.h"
-#include "gb18030.h"
-#include "simd.h"
-#include "utf8.h"
+#include "support/gb18030.h"
+#include "text/simd.h"
+#include "support/utf8.h"
 
 namespace store::text {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "icu_converter.h"
+#include "support/icu_converter.h"
 
 namespace store::text {
 

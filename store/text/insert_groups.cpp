@@ -1,4 +1,4 @@
-#include "insert_groups.h"
+#include "text/insert_groups.h"
 
 #include <algorithm>
 

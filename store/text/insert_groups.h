@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "column_guess.h"
-#include "sqlite.h"
-#include "stored_rows.h"
+#include "text/column_guess.h"
+#include "sqlite/sqlite.h"
+#include "text/stored_rows.h"
 
 namespace store::text {
 

@@ -1,10 +1,10 @@
-#include "likely_mistakes.h"
+#include "text/likely_mistakes.h"
 
 #include <array>
 
-#include "column_guess.h"
-#include "part_reader.h"
-#include "text_util.h"
+#include "text/column_guess.h"
+#include "text/part_reader.h"
+#include "support/text_util.h"
 
 namespace store::text {
 namespace {

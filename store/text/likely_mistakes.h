@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "text_format.h"
-#include "text_scan.h"
+#include "text/text_format.h"
+#include "text/text_scan.h"
 
 namespace store::fs {
 class File;

@@ -1,4 +1,4 @@
-#include "part_reader.h"
+#include "text/part_reader.h"
 
 #include <vector>
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "delimited_reader.h"
-#include "fixed_width_reader.h"
-#include "text_decoder.h"
-#include "text_format.h"
+#include "text/delimited_reader.h"
+#include "text/fixed_width_reader.h"
+#include "text/text_decoder.h"
+#include "text/text_format.h"
 
 namespace store::fs {
 class File;

@@ -1,4 +1,4 @@
-#include "record_prefetch.h"
+#include "text/record_prefetch.h"
 
 #include <algorithm>
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "column_guess.h"
-#include "record_source.h"
-#include "stored_rows.h"
+#include "text/column_guess.h"
+#include "text/record_source.h"
+#include "text/stored_rows.h"
 
 namespace store::text {
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "simd.h"
+#include "text/simd.h"
 
 namespace store::text {
 

@@ -1,4 +1,4 @@
-#include "stored_rows.h"
+#include "text/stored_rows.h"
 
 namespace store::text {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "column_guess.h"
-#include "sqlite.h"
+#include "text/column_guess.h"
+#include "sqlite/sqlite.h"
 
 namespace store::text {
 

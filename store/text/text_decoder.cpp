@@ -1,4 +1,4 @@
-#include "text_decoder.h"
+#include "text/text_decoder.h"
 
 #include <unicode/ucnv.h>
 
@@ -6,11 +6,11 @@
 
 #include "error.h"
 #include "file_system.h"
-#include "gb18030_to_utf8.h"
-#include "icu_converter.h"
-#include "text_util.h"
-#include "utf8.h"
-#include "worker_threads.h"
+#include "text/gb18030_to_utf8.h"
+#include "support/icu_converter.h"
+#include "support/text_util.h"
+#include "support/utf8.h"
+#include "support/worker_threads.h"
 
 namespace store::text {
 namespace {

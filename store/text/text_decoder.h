@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "scratch_pool.h"
-#include "text_format.h"
+#include "support/scratch_pool.h"
+#include "text/text_format.h"
 
 namespace store::fs {
 class File;

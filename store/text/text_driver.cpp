@@ -1,24 +1,24 @@
-#include "text_driver.h"
+#include "text/text_driver.h"
 
 #include <memory>
 #include <vector>
 
-#include "column_guess.h"
-#include "column_names.h"
-#include "declared_types.h"
-#include "delimited_reader.h"
+#include "text/column_guess.h"
+#include "text/column_names.h"
+#include "text/schema/declared_types.h"
+#include "text/delimited_reader.h"
 #include "error.h"
 #include "file_system.h"
-#include "fixed_width_reader.h"
-#include "format_override.h"
-#include "insert_groups.h"
-#include "likely_mistakes.h"
-#include "part_reader.h"
-#include "record_prefetch.h"
-#include "schema_ini.h"
-#include "sqlite.h"
-#include "text_decoder.h"
-#include "text_scan.h"
+#include "text/fixed_width_reader.h"
+#include "text/schema/format_override.h"
+#include "text/insert_groups.h"
+#include "text/likely_mistakes.h"
+#include "text/part_reader.h"
+#include "text/record_prefetch.h"
+#include "text/schema/schema_ini.h"
+#include "sqlite/sqlite.h"
+#include "text/text_decoder.h"
+#include "text/text_scan.h"
 
 namespace store::text {
 namespace {

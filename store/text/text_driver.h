@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "vocabulary.h"
 #include "format_options.h"
-#include "record_source.h"
-#include "text_format.h"
-#include "text_scan.h"
+#include "text/record_source.h"
+#include "text/text_format.h"
+#include "text/text_scan.h"
 
 namespace store::fs {
 class File;

@@ -1,19 +1,19 @@
-#include "text_scan.h"
+#include "text/text_scan.h"
 
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <optional>
 
-#include "column_names.h"
+#include "text/column_names.h"
 #include "error.h"
 #include "file_system.h"
-#include "gb18030.h"
-#include "gb18030_to_utf8.h"
-#include "text_util.h"
-#include "utf8.h"
-#include "utf8_trial.h"
-#include "worker_threads.h"
+#include "support/gb18030.h"
+#include "text/gb18030_to_utf8.h"
+#include "support/text_util.h"
+#include "support/utf8.h"
+#include "text/utf8_trial.h"
+#include "support/worker_threads.h"
 
 namespace store::text {
 namespace {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "column_guess.h"
-#include "declared_types.h"
-#include "part_reader.h"
-#include "text_format.h"
+#include "text/column_guess.h"
+#include "text/schema/declared_types.h"
+#include "text/part_reader.h"
+#include "text/text_format.h"
 
 namespace store::fs {
 class File;

@@ -1,11 +1,11 @@
-#include "utf8_trial.h"
+#include "text/utf8_trial.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "file_system.h"
-#include "text_decoder.h"
-#include "utf8.h"
+#include "text/text_decoder.h"
+#include "support/utf8.h"
 
 namespace store::text {
 

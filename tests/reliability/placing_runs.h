@@ -23,7 +23,7 @@
 #include "conversion.h"
 #include "engine.h"
 #include "temp_dir.h"
-#include "test_stops.h"
+#include "support/test_stops.h"
 
 namespace testing_support {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "placing_runs.h"
-#include "table_placing.h"
+#include "dbase/table_placing.h"
 
 using namespace testing_support;
 

@@ -14,7 +14,7 @@
 
 #include "conversion.h"
 #include "file_system.h"
-#include "table_placing.h"
+#include "dbase/table_placing.h"
 #include "temp_dir.h"
 
 using namespace testing_support;

@@ -12,7 +12,7 @@
 #include "engine.h"
 #include "error.h"
 #include "import_names.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "temp_dir.h"
 #include "working_store.h"
 

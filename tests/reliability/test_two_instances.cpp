@@ -14,7 +14,7 @@
 #include "engine.h"
 #include "file_system.h"
 #include "form_fixture.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "working_store.h"
 
 using testing_support::Controls;

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "column_guess.h"
+#include "text/column_guess.h"
 #include "column_type.h"
 
 using namespace store;

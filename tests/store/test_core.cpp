@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "connection_string.h"
+#include "core/connection_string.h"
 #include "engine.h"
 #include "error.h"
-#include "statement.h"
+#include "core/statement.h"
 #include "temp_dir.h"
 #include "working_store.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dbase_format.h"
-#include "field_layout.h"
+#include "dbase/dbase_format.h"
+#include "dbase/field_layout.h"
 #include "engine.h"
 #include "error.h"
 #include "export_workspace.h"

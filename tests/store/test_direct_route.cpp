@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "engine.h"
-#include "learned_import.h"
-#include "learned_layout.h"
-#include "sqlite.h"
-#include "text_driver.h"
+#include "convert/learned_import.h"
+#include "dbase/learned_layout.h"
+#include "sqlite/sqlite.h"
+#include "text/text_driver.h"
 #include "error.h"
 #include "route_cases.h"
 #include "temp_dir.h"
 #include "utf16_bytes.h"
-#include "text_to_dbase.h"
+#include "convert/text_to_dbase.h"
 #include "working_store.h"
 
 using namespace store;

@@ -5,7 +5,7 @@
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "temp_dir.h"
 #include "working_store.h"
 

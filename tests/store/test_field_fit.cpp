@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "column_guess.h"
-#include "field_fit.h"
+#include "text/column_guess.h"
+#include "dbase/field_fit.h"
 
 using store::dbase::FieldDescriptor;
 using store::dbase::FieldFit;

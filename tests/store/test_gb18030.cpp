@@ -14,8 +14,8 @@
 
 #include <unicode/ucnv.h>
 
-#include "gb18030.h"
-#include "gb18030_to_utf8.h"
+#include "support/gb18030.h"
+#include "text/gb18030_to_utf8.h"
 
 namespace {
 

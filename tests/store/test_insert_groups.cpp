@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "insert_groups.h"
-#include "sqlite.h"
-#include "stored_rows.h"
+#include "text/insert_groups.h"
+#include "sqlite/sqlite.h"
+#include "text/stored_rows.h"
 
 using store::text::InsertGroups;
 using store::text::StoredRows;

@@ -12,8 +12,8 @@
 #include "engine.h"
 #include "error.h"
 #include "export_workspace.h"
-#include "learned_layout.h"
-#include "sqlite.h"
+#include "dbase/learned_layout.h"
+#include "sqlite/sqlite.h"
 
 namespace {
 

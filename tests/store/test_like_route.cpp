@@ -13,9 +13,9 @@
 #include "conversion.h"
 #include "dbf_template.h"
 #include "error.h"
-#include "like_template.h"
+#include "convert/like_template.h"
 #include "temp_dir.h"
-#include "text_scan.h"
+#include "text/text_scan.h"
 
 using namespace store;
 using testing_support::readFile;

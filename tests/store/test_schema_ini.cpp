@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "date_format.h"
+#include "text/schema/date_format.h"
 #include "error.h"
-#include "schema_ini.h"
+#include "text/schema/schema_ini.h"
 #include "file_system.h"
 #include "temp_dir.h"
 

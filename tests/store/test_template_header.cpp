@@ -9,7 +9,7 @@
 
 #include "dbf_template.h"
 #include "error.h"
-#include "template_header.h"
+#include "dbase/template_header.h"
 #include "temp_dir.h"
 
 using store::dbase::readTemplate;

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "column_guess.h"
-#include "column_names.h"
-#include "delimited_reader.h"
+#include "text/column_guess.h"
+#include "text/column_names.h"
+#include "text/delimited_reader.h"
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
-#include "fixed_width_reader.h"
-#include "record_prefetch.h"
-#include "sqlite.h"
+#include "text/fixed_width_reader.h"
+#include "text/record_prefetch.h"
+#include "sqlite/sqlite.h"
 #include "temp_dir.h"
-#include "text_decoder.h"
-#include "text_driver.h"
+#include "text/text_decoder.h"
+#include "text/text_driver.h"
 #include "working_store.h"
 
 using namespace store;

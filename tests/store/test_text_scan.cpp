@@ -10,11 +10,11 @@
 
 #include "error.h"
 #include "file_system.h"
-#include "part_reader.h"
+#include "text/part_reader.h"
 #include "temp_dir.h"
 #include "utf16_bytes.h"
-#include "text_scan.h"
-#include "worker_threads.h"
+#include "text/text_scan.h"
+#include "support/worker_threads.h"
 
 using namespace store;
 using namespace store::text;

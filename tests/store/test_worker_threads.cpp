@@ -11,8 +11,8 @@
 #include <sched.h>
 #endif
 
-#include "scratch_pool.h"
-#include "worker_threads.h"
+#include "support/scratch_pool.h"
+#include "support/worker_threads.h"
 
 using store::runTasks;
 using store::StopSignal;

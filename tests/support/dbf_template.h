@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gb18030.h"
+#include "support/gb18030.h"
 
 namespace testing_support {
 

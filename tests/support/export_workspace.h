@@ -13,7 +13,7 @@
 
 #include "engine.h"
 #include "run_command.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "temp_dir.h"
 #include "working_store.h"
 

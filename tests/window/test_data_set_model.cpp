@@ -9,7 +9,7 @@
 
 #include "engine.h"
 #include "grid_checks.h"
-#include "sqlite.h"
+#include "sqlite/sqlite.h"
 #include "temp_dir.h"
 #include "ui/qt/data_set_model.h"
 #include "ui/data_source.h"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "form_fixture.h"
-#include "gb18030.h"
+#include "support/gb18030.h"
 #include "grid_checks.h"
 #include "ui/busy_window.h"
 #include "ui/progress_text.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "form_fixture.h"
-#include "gb18030.h"
+#include "support/gb18030.h"
 
 using testing_support::ModalScript;
 using testing_support::ShownForm;

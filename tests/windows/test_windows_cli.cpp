@@ -18,7 +18,7 @@
 #include "engine.h"
 #include "file_system.h"
 #include "run_command.h"
-#include "table_placing.h"
+#include "dbase/table_placing.h"
 #include "temp_dir.h"
 #include "windows_cli_run.h"
 #include "working_store.h"

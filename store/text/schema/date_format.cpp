@@ -1,8 +1,8 @@
-#include "date_format.h"
+#include "text/schema/date_format.h"
 
 #include "error.h"
-#include "calendar.h"
-#include "text_util.h"
+#include "support/calendar.h"
+#include "support/text_util.h"
 
 namespace store::text {
 namespace {

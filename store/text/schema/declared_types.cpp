@@ -1,12 +1,12 @@
-#include "declared_types.h"
+#include "text/schema/declared_types.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "dbase_format.h"
+#include "column_type.h"
 #include "error.h"
-#include "text_util.h"
+#include "support/text_util.h"
 
 namespace store::text {
 namespace {
@@ -262,10 +262,10 @@ void DeclaredTypes::checkTogether() const {
           f == reach.fraction.size() || (w < reach.whole.size() && reach.whole[w].at.record <= reach.fraction[f].at.record);
       const Rise& rise = takeWhole ? reach.whole[w++] : reach.fraction[f++];
       (takeWhole ? whole : fraction) = rise.chars;
-      if (const int width = numericWidth(whole, fraction); width > dbase::kMaxNumericWidth)
+      if (const int width = numericWidth(whole, fraction); width > kMaxNumberWidth)
         misfit(i, rise.at,
                "这一列的数在 dBASE 数值字段中需要 " + std::to_string(width) + " 位，超过了最多 " +
-                   std::to_string(dbase::kMaxNumericWidth) + " 位，无法按原样保存");
+                   std::to_string(kMaxNumberWidth) + " 位，无法按原样保存");
     }
   }
 }

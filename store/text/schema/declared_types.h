@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "column_guess.h"
-#include "date_format.h"
-#include "encoded_length.h"
-#include "text_format.h"
+#include "text/column_guess.h"
+#include "text/schema/date_format.h"
+#include "support/encoded_length.h"
+#include "text/text_format.h"
 
 namespace store::text {
 

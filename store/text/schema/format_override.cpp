@@ -1,7 +1,7 @@
-#include "format_override.h"
+#include "text/schema/format_override.h"
 
 #include "error.h"
-#include "schema_entries.h"
+#include "text/schema/schema_entries.h"
 
 namespace store {
 

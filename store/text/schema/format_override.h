@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "format_options.h"
-#include "text_format.h"
+#include "text/text_format.h"
 
 namespace store::text {
 

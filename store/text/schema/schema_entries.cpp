@@ -1,4 +1,4 @@
-#include "schema_entries.h"
+#include "text/schema/schema_entries.h"
 
 
 #include <array>
@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "error.h"
-#include "icu_converter.h"
-#include "text_util.h"
+#include "support/icu_converter.h"
+#include "support/text_util.h"
 
 namespace store::text::schema {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_format.h"
+#include "text/text_format.h"
 
 namespace store::text::schema {
 

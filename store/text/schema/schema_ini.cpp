@@ -1,4 +1,4 @@
-#include "schema_ini.h"
+#include "text/schema/schema_ini.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -10,15 +10,15 @@
 #include <memory>
 #include <unordered_set>
 
-#include "date_format.h"
+#include "text/schema/date_format.h"
 #include "error.h"
 #include "file_system.h"
 #include "file_system_path.h"
-#include "gb18030.h"
-#include "line_breaks.h"
-#include "schema_entries.h"
-#include "text_decoder.h"
-#include "text_util.h"
+#include "support/gb18030.h"
+#include "text/line_breaks.h"
+#include "text/schema/schema_entries.h"
+#include "text/text_decoder.h"
+#include "support/text_util.h"
 
 namespace store::text {
 namespace {
