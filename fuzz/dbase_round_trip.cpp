@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string dbf = fuzzing::scratchFolder() + "T.dbf", dbt = fuzzing::scratchFolder() + "T.dbt";
   try {
-    dbase::exportTable(db, {"t", fuzzing::scratchFolder(), "T", false}, {});
+    dbase::exportTable(db, {"t", fuzzing::scratchFolder(), "T", false, false, {}}, {});
   } catch (const Error&) {
     require(refusable);
     require(!std::filesystem::exists(dbf) && !std::filesystem::exists(dbt));
