@@ -384,19 +384,6 @@ File TemporaryFile::placeNoReplace(const std::string& target, bool durable) {
   return kept;
 }
 
-void TemporaryFile::commitReplace(const std::string& target) {
-  file_.sync();
-  if (!named()) {
-    if (linkAs(target)) return sealed();
-    // rename() is the only step that replaces a file whole, and it needs a
-    // name to move from: a hidden one, for the moment between the two calls.
-    tryLock(file_.fd_, F_WRLCK, kTemporaryHoldByte);  // a hidden name is held as any temporary is
-    temporaryName_ = uniqueHiddenName(folder_, namePart(target), [&](const std::string& path) { return linkAs(path); });
-  }
-  if (::rename(temporaryName_.c_str(), target.c_str()) != 0) fail(target, "无法写入", errno);
-  sealed();
-}
-
 HeldFile HeldFile::createNew(const std::string& path, std::int64_t lockByte) {
   // The usual refusal in the usual words; the placing below refuses a file
   // that appears meanwhile all the same.

@@ -161,9 +161,6 @@ class TemporaryFile {
   // The same, handing back the file still open under its new name; a scratch
   // file that need not outlive a crash skips the two flushes (durable false).
   File placeNoReplace(const std::string& target, bool durable = true);
-  // Flushes to disk, then replaces the target in one step: readers see either
-  // the whole old file or the whole new one.
-  void commitReplace(const std::string& target);
 
  private:
   // Links the unnamed file in under name; false when name exists.

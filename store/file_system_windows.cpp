@@ -12,14 +12,7 @@
 #include "file_system.h"
 #include "file_system_path.h"
 #include "os_error.h"
-
-// Newer than mingw-w64 10's headers.
-#ifndef ERROR_DISK_QUOTA_EXCEEDED
-#define ERROR_DISK_QUOTA_EXCEEDED 1295L
-#endif
-#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
-#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
-#endif
+#include "windows_error_codes.h"
 
 namespace store::fs {
 namespace {
@@ -360,21 +353,17 @@ namespace {
 //
 // A new name is given while the mark is still on, and the mark taken off
 // after: ended between the two, the file goes with its handle under its new
-// name, and the folder is as it was. Replacing a file cannot go that way (an
-// end between the two would take the old file with the new one), nor can a
-// system that will not rename a file marked for deletion: the mark comes off
-// first, and an end between the two leaves the hidden file.
-bool place(HANDLE h, const std::string& name, bool replace) {
-  if (!replace) {
-    if (renameHandle(h, name, false, false)) {  // any refusal is tried again below
-      if (!setDeletePending(h, false)) fail(name, "无法写入", ::GetLastError());
-      return true;
-    }
-    const DWORD err = ::GetLastError();
-    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
+// name, and the folder is as it was. A system that will not rename a file
+// marked for deletion cannot go that way: the mark comes off first, and an
+// end between the two leaves the hidden file.
+bool place(HANDLE h, const std::string& name) {
+  if (renameHandle(h, name, false, false)) {  // any refusal is tried again below
+    if (!setDeletePending(h, false)) fail(name, "无法写入", ::GetLastError());
+    return true;
   }
+  if (const DWORD err = ::GetLastError(); err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
   if (!setDeletePending(h, false)) fail(name, "无法写入", ::GetLastError());
-  if (renameHandle(h, name, replace)) return true;
+  if (renameHandle(h, name, false)) return true;
   const DWORD err = ::GetLastError();
   setDeletePending(h, true);
   if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
@@ -383,7 +372,7 @@ bool place(HANDLE h, const std::string& name, bool replace) {
 
 }  // namespace
 
-bool TemporaryFile::linkAs(const std::string& name) { return place(file_.fd_, name, false); }
+bool TemporaryFile::linkAs(const std::string& name) { return place(file_.fd_, name); }
 
 void TemporaryFile::sealed(bool durable) {
   (void)durable;  // NTFS journals the rename; a folder cannot be flushed
@@ -400,13 +389,6 @@ File TemporaryFile::placeNoReplace(const std::string& target, bool durable) {
   kept.path_ = target;
   sealed(durable);
   return kept;
-}
-
-void TemporaryFile::commitReplace(const std::string& target) {
-  file_.sync();
-  // One rename replaces the old file whole: readers see it or the new one.
-  place(file_.fd_, target, true);
-  sealed();
 }
 
 namespace {

@@ -6,14 +6,7 @@
 #include <string>
 
 #include "os_error.h"
-
-// Newer than mingw-w64 10's headers.
-#ifndef ERROR_DISK_QUOTA_EXCEEDED
-#define ERROR_DISK_QUOTA_EXCEEDED 1295L
-#endif
-#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
-#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
-#endif
+#include "windows_error_codes.h"
 
 namespace store {
 namespace {

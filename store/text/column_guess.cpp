@@ -236,10 +236,6 @@ bool isFormattedNumber(std::string_view s) noexcept {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
-
 std::string keptValue(std::string_view value, bool gb18030) {
   constexpr std::size_t kKeptBytes = 162;
   if (!gb18030) return shownValue(value);
