@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 
@@ -89,13 +88,33 @@ const QRegularExpression kImportRows(QStringLiteral("^正在导入:    (\\d+)   
 const QRegularExpression kImportShare(QStringLiteral("^正在导入:    (\\d+)%$"));
 const QRegularExpression kExportShare(QStringLiteral("^正在导出:    (\\d+)%$"));
 
-// Asks the window to close while it is painted busy. At once, not from the
-// event queue: a fast import's first busy paint may be its last look at the
-// events, and a close queued there would come after the handler, as a close
-// asked for once the step is done does.
-void askToClose(TForm1& form) {
-  form.windowHandle()->close();
-}
+// Asks the window to close once an engine call has begun, from within the
+// busy window's first look at the events. A posted event that goes round
+// until the busy cursor is up gets there whatever the call's speed: an
+// import that fails in its first pass may end before any report paints.
+class CloseWhenBusy : public QObject {
+ public:
+  explicit CloseWhenBusy(TForm1& form) : form_(form) { post(); }
+  bool asked = false;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kRound) return QObject::event(event);
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor) {
+      asked = true;
+      form_.windowHandle()->close();
+    } else {
+      post();
+    }
+    return true;
+  }
+
+ private:
+  static constexpr QEvent::Type kRound = static_cast<QEvent::Type>(QEvent::User + 1);
+  void post() { QCoreApplication::postEvent(this, new QEvent(kRound)); }
+  TForm1& form_;
+};
 
 bool importFile(ShownForm& f, const std::string& name) {
   ModalScript script(f.form->lbl3);
@@ -238,16 +257,12 @@ void WindowBusy::closeDuringImportIsCarriedOutAfter() {
     text += "x,1,2,3,4\r\n";  // not a Long: the import fails after reading every row
   }
   f.data.write("long.txt", text);
-  PaintLog log(*f.form);
   TForm1& form = *f.form;
-  log.onFirstBusyPaint = [&form] { askToClose(form); };
   ModalScript script(form.lbl3);
   script.choose(QString::fromStdString(f.data.file("long.txt")));  // and no notice after it
-  const bool pressed = ShownForm::press(form.btn3, script);
-  auto* box = qobject_cast<QMessageBox*>(script.unexpected);
-  QVERIFY2(pressed, qPrintable(QStringLiteral("dialog handled: %1, a box too many: %2 (%3), busy texts: %4")
-                                   .arg(script.finished()).arg(script.unexpected != nullptr)
-                                   .arg(box ? box->text() : QString()).arg(log.busyTexts.join(u'|'))));
+  CloseWhenBusy closing(form);
+  QVERIFY(ShownForm::press(form.btn3, script));
+  QVERIFY(closing.asked);
   QVERIFY(script.boxes.empty());
   QVERIFY(!form.isVisible());
   // The import ran to its end before the close.
@@ -262,11 +277,11 @@ void WindowBusy::closeDuringExportIsCarriedOutAfter() {
   ShownForm f;
   f.data.write("long.txt", longFile(kLongRows));
   QVERIFY(importFile(f, "long.txt"));
-  PaintLog log(*f.form);
   TForm1& form = *f.form;
-  log.onFirstBusyPaint = [&form] { askToClose(form); };
   ModalScript script(form.lbl3);
+  CloseWhenBusy closing(form);
   QVERIFY(ShownForm::press(form.btn1, script));
+  QVERIFY(closing.asked);
   QVERIFY(script.boxes.empty());
   QVERIFY(!form.isVisible());
   QVERIFY(!f.workingDatabaseExists());
