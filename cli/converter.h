@@ -13,7 +13,6 @@
 #include "conversion.h"
 #include "engine.h"
 #include "format_options.h"
-#include "layout_report.h"
 
 namespace cli {
 

@@ -69,7 +69,10 @@ class Connection {
   // file or none.
   void setHeldDatabase(const fs::HeldFile& held) { expected_ = held.identity(); }
 
-  // Called now and then during a long import or export.
+  // Called now and then during a long import or export, naming its pass:
+  // an import reads the file, then writes the table; an export surveys the
+  // table (unless the import that made it learned what a survey would find),
+  // then writes.
   void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
   // How the text files of later imports are read, over their Schema.ini (the
   // converter's --tab, --delimiter, --header, --charset).

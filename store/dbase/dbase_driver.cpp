@@ -63,6 +63,9 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
   const std::int64_t dbfBytes = tableFileLength(fields.size(), table.records, recordLength(fields));
   const std::int64_t totalBytes = dbfBytes + (memo ? memoFileLength(table.memoBlocks) : 0);
 
+  auto written = [&] {
+    if (progress) progress(Progress{Stage::Writing, table.records, totalBytes, totalBytes});
+  };
   fs::TemporaryFile dbf(table.folder, table.targetName + ".dbf");
   std::optional<fs::TemporaryFile> dbt;
   if (memo) dbt.emplace(table.folder, table.targetName + ".dbt");
@@ -80,15 +83,13 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
       const auto next = static_cast<std::uint32_t>(1 + table.memoBlocks);
       dbt->file().writeAllAt(memoHeader(next, gbName).data(), static_cast<std::size_t>(kMemoBlockBytes), 0);
     }
-    if (progress) progress(Progress{Stage::Writing, table.records, totalBytes, totalBytes});
+    written();
   } catch (const FileError& e) {
     renamed(e, dbf, dbfPath, dbt, dbtPath);
   }
 
   placeTable(table.folder, table.targetName, dbf, dbt ? &*dbt : nullptr, table.replaceExisting,
-             waitingFor(dbfPath, [&] {
-               if (progress) progress(Progress{Stage::Writing, table.records, totalBytes, totalBytes});
-             }));
+             waitingFor(dbfPath, written));
   return ExportedFiles{dbfPath, memo ? dbtPath : std::string()};
 }
 
