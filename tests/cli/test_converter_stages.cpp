@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct StageCase {
   bool describe;
   std::vector<std::string> events;  // "import"/"export" begins with their share, then each pass reported, in order
 };
+
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
 
 std::string stageName(store::Stage stage) {
   switch (stage) {
