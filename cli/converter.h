@@ -18,9 +18,9 @@ namespace cli {
 
 enum class Stage { Import, Export };
 
-// What a stage's share of done counts: each pass the engine reports, on its
-// own (a pass whose whole is not known shows none), or both passes of one
-// operation under the one stage, each half.
+// What the share a stage shows counts: each pass the engine reports under
+// it, on its own (none for a pass whose whole is not known), or both passes
+// of the one operation under it, each half.
 enum class Share { OfEachPass, OfBothPasses };
 
 class Converter {
