@@ -215,8 +215,8 @@ void TForm1::btn1Click(ui::Object* /*Sender*/) {
   con1->close();
   btn3->setEnabled(false);
   btn1->setEnabled(false);
-  std::vector<std::string> notes = con1->lastLayout().notes;
-  notes.push_back(store::memoFileNote(con1->lastExport()));
+  std::vector<std::string> notes = con1->lastExport().layout.notes;
+  notes.push_back(store::memoFileNote(con1->lastExport().files));
   if (!busy_->closePending()) ui::showNotice(this, "导出成功  ！", "导出提示", paragraph(notes));
   lbl3->setCaption("成功导出:    " + std::to_string(qry1->recordCount()) + "   条数据");
 }

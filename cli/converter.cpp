@@ -68,15 +68,17 @@ Converter::Target Converter::targetOf(const std::string& file) const {
   return t;
 }
 
-store::ProgressCallback Converter::reporter(Stage stage, const std::string& what) const {
-  return [this, stage, what](const store::Progress& progress) {
-    if (listener_) listener_(stage, what, progress);
-  };
+void Converter::begin(Stage stage, const std::string& name, Share share) const {
+  if (listener_.begin) listener_.begin(stage, name, share);
+}
+
+void Converter::report(const store::Progress& progress) const {
+  if (listener_.progress) listener_.progress(progress);
 }
 
 // The window's two statements on a working database of the file's own.
-Converter::Routed Converter::throughWorkingDatabase(const Target& t, const std::string& file,
-                                                    bool writeNothing) const {
+store::ConversionResult Converter::throughWorkingDatabase(const Target& t, const std::string& file,
+                                                          bool writeNothing) const {
   WorkingFolder working(temporaryParent_);
   store::Connection connection;
   connection.setConnectionString(store::workingConnectionString(working.folder()));
@@ -84,51 +86,45 @@ Converter::Routed Converter::throughWorkingDatabase(const Target& t, const std::
   connection.setReplaceExisting(replaceExisting_);
   connection.setWriteNothing(writeNothing);
   connection.setFormatOptions(formatOptions_);
+  connection.setProgressCallback([this](const store::Progress& p) { report(p); });
 
-  auto importing = reporter(Stage::Import, file);
-  importing({});
-  connection.setProgressCallback(importing);
+  // The import reads the file twice, both times in bytes; the export's
+  // survey counts records of a table whose count it does not know.
+  begin(Stage::Import, file, Share::OfBothPasses);
   connection.execute("Select * Into " + t.table + " From [Text;HDR=No;FMT=Delimited;Database=" + t.folder + "]." +
                      t.name);
-
-  auto exporting = reporter(Stage::Export, t.dbf);
-  exporting({});
-  connection.setProgressCallback(exporting);
+  begin(Stage::Export, t.dbf, Share::OfEachPass);
   connection.execute("select * into " + t.table + " in '" + t.out + "' 'DBASE IV;' from " + t.table);
-  Routed routed{connection.lastLayout(), connection.lastExport(), {}};
+  store::ConversionResult done = connection.lastExport();
   connection.close();
-  return routed;
+  return done;
 }
 
 // Straight from the text to the table, deciding what the working database's route would.
-Converter::Routed Converter::directly(const Target& t, const std::string& file, bool writeNothing) const {
-  auto reading = reporter(Stage::Import, file);
-  auto writing = reporter(Stage::Export, t.dbf);
-  bool writingStarted = false;
-  reading({});
-  store::ConversionProgress progress{reading, [&](const store::Progress& p) {
-                                       if (!writingStarted) writing({});
-                                       writingStarted = true;
-                                       writing(p);
-                                     }};
-  store::ConversionResult done = store::convertTextFile(
+store::ConversionResult Converter::directly(const Target& t, const std::string& file, bool writeNothing) const {
+  bool writing = false;
+  begin(Stage::Import, file, Share::OfEachPass);
+  return store::convertTextFile(
       store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing, formatOptions_},
-      progress);
-  return Routed{std::move(done.layout), std::move(done.files), {}};
+      [&](const store::Progress& p) {
+        if (p.stage == store::Stage::Writing && !writing) {
+          writing = true;
+          begin(Stage::Export, t.dbf, Share::OfEachPass);
+        }
+        report(p);
+      });
 }
 
 // The template's layout, every value checked against it.
-Converter::Routed Converter::likeTemplate(const Target& t, const std::string& file, bool writeNothing) const {
-  auto progress = reporter(writeNothing ? Stage::Import : Stage::Export, writeNothing ? file : t.dbf);
-  progress({});
-  store::ConversionResult done = store::convertLikeTemplate(
+store::ConversionResult Converter::likeTemplate(const Target& t, const std::string& file, bool writeNothing) const {
+  begin(writeNothing ? Stage::Import : Stage::Export, writeNothing ? file : t.dbf, Share::OfBothPasses);
+  return store::convertLikeTemplate(
       *template_,
       store::ConversionRequest{t.folder, t.name, t.out, t.table, replaceExisting_, writeNothing, formatOptions_},
-      progress);
-  return Routed{std::move(done.layout), std::move(done.files), std::move(done.misfit)};
+      [this](const store::Progress& p) { report(p); });
 }
 
-Converter::Routed Converter::route(const Target& t, const std::string& file, bool writeNothing) const {
+store::ConversionResult Converter::route(const Target& t, const std::string& file, bool writeNothing) const {
   if (template_) return likeTemplate(t, file, writeNothing);
   return viaWorkingDatabase_ ? throughWorkingDatabase(t, file, writeNothing) : directly(t, file, writeNothing);
 }
@@ -146,11 +142,11 @@ void Converter::refuseTemplateAsOutput(const std::vector<std::string>& files) co
   }
 }
 
-Converted Converter::convert(const std::string& file) {
+store::ConversionResult Converter::convert(const std::string& file) {
   const Target t = targetOf(file);
   if (written_.count(t.key))
     throw store::FileError(file, "输出文件“" + t.dbf + "”已由本次命令中的另一个文件写出，不再覆盖");
-  Routed done = [&] {
+  store::ConversionResult done = [&] {
     try {
       return route(t, file, false);
     } catch (const store::FileError& e) {
@@ -160,13 +156,9 @@ Converted Converter::convert(const std::string& file) {
     }
   }();
   written_.insert(t.key);
-  return Converted{t.dbf, done.files.memo, done.layout.records, std::move(done.layout.notes)};
+  return done;
 }
 
-Described Converter::describe(const std::string& file) {
-  const Target t = targetOf(file);
-  Routed done = route(t, file, true);
-  return Described{std::move(done.layout), std::move(done.misfit)};
-}
+store::ConversionResult Converter::describe(const std::string& file) { return route(targetOf(file), file, true); }
 
 }  // namespace cli

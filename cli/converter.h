@@ -13,24 +13,15 @@
 #include "conversion.h"
 #include "engine.h"
 #include "format_options.h"
-#include "layout_report.h"
 
 namespace cli {
 
-struct Converted {
-  std::string output;  // the .dbf written
-  std::string memo;    // the .dbt written with it, empty when the table has no memo field
-  std::int64_t rows = 0;
-  std::vector<std::string> notes;  // what readers may show differently, names the table could not keep
-};
-
-// What a file would become (--describe).
-struct Described {
-  store::LayoutReport layout;
-  std::string misfit;  // with a template: the first value that does not fit, empty when all fit
-};
-
 enum class Stage { Import, Export };
+
+// What the share a stage shows counts: each pass the engine reports under
+// it, on its own (none for a pass whose whole is not known), or both passes
+// of the one operation under it, each half.
+enum class Share { OfEachPass, OfBothPasses };
 
 class Converter {
  public:
@@ -38,9 +29,13 @@ class Converter {
   // source. A store::Error when that folder is refused.
   Converter(std::optional<std::string> outputFolder, bool replaceExisting, std::string temporaryParent);
 
-  using Listener = std::function<void(Stage, const std::string& name, const store::Progress&)>;
-  // Called at the start of each stage (rows 0) and whenever the engine reports progress;
-  // it may throw to abandon the file.
+  struct Listener {
+    // A stage of a file begins: Import names the file read, Export the table written.
+    std::function<void(Stage, const std::string& name, Share)> begin;
+    // The engine's reports within it.
+    store::ProgressCallback progress;
+  };
+  // Both may throw to abandon the file.
   void setListener(Listener listener) { listener_ = std::move(listener); }
   // Import into a working database and export from it, as the window does.
   void setViaWorkingDatabase(bool via) noexcept { viaWorkingDatabase_ = via; }
@@ -58,25 +53,21 @@ class Converter {
   // Converts one file. A store::Error (the engine's own, or a refusal of the
   // table name or folder naming the file) when it fails; nothing is then
   // left behind, and an existing target is untouched.
-  Converted convert(const std::string& file);
+  store::ConversionResult convert(const std::string& file);
   // Decides everything a conversion would and writes nothing: the fields,
   // the record count, the notes. Errors as for a conversion, an existing
   // target aside.
-  Described describe(const std::string& file);
+  store::ConversionResult describe(const std::string& file);
 
  private:
   struct Target;
-  struct Routed {
-    store::LayoutReport layout;
-    store::ExportedFiles files;
-    std::string misfit;
-  };
   Target targetOf(const std::string& file) const;
-  Routed throughWorkingDatabase(const Target& t, const std::string& file, bool writeNothing) const;
-  Routed likeTemplate(const Target& t, const std::string& file, bool writeNothing) const;
-  Routed directly(const Target& t, const std::string& file, bool writeNothing) const;
-  Routed route(const Target& t, const std::string& file, bool writeNothing) const;
-  store::ProgressCallback reporter(Stage stage, const std::string& what) const;
+  store::ConversionResult throughWorkingDatabase(const Target& t, const std::string& file, bool writeNothing) const;
+  store::ConversionResult likeTemplate(const Target& t, const std::string& file, bool writeNothing) const;
+  store::ConversionResult directly(const Target& t, const std::string& file, bool writeNothing) const;
+  store::ConversionResult route(const Target& t, const std::string& file, bool writeNothing) const;
+  void begin(Stage stage, const std::string& name, Share share) const;
+  void report(const store::Progress& progress) const;
 
   std::optional<std::string> outputFolder_;  // absolute, ends with a separator
   std::optional<store::TableTemplate> template_;

@@ -41,7 +41,7 @@ std::string oneLine(const std::string& text) {
 
 // One line naming the file and its record count, then name, type, width,
 // decimals, note and first value that is not empty of each field, separated by tabs.
-void printDescription(const std::string& file, const cli::Described& d) {
+void printDescription(const std::string& file, const store::ConversionResult& d) {
   std::cout << file << "\t" << d.layout.records << " 条记录\n";
   for (const store::FieldLine& f : d.layout.fields)
     std::cout << oneLine(f.name) << '\t' << f.type << '\t' << f.width << '\t' << f.decimals << '\t' << oneLine(f.note)
@@ -59,11 +59,17 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
     converter.refuseTemplateAsOutput(options.files);
   }
   cli::ProgressLine progress(std::cerr, !options.quiet && cli::stderrIsTerminal());
-  converter.setListener([&](cli::Stage stage, const std::string& name, const store::Progress& p) {
+  cli::Converter::Listener listener;
+  listener.begin = [&](cli::Stage stage, const std::string& name, cli::Share share) {
     interrupts.check();
-    if (p.rows == 0 && p.bytesDone == 0) progress.begin((stage == cli::Stage::Import ? "正在导入 " : "正在导出 ") + name);
+    progress.begin((stage == cli::Stage::Import ? "正在导入 " : "正在导出 ") + name, cli::ProgressLine::Clock::now(),
+                   share == cli::Share::OfBothPasses);
+  };
+  listener.progress = [&](const store::Progress& p) {
+    interrupts.check();
     progress.update(p);
-  });
+  };
+  converter.setListener(std::move(listener));
 
   int status = kAllConverted;
   std::size_t failed = 0;
@@ -71,7 +77,7 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
     interrupts.check();
     try {
       if (options.describe) {
-        cli::Described described = converter.describe(file);
+        const store::ConversionResult described = converter.describe(file);
         progress.finish();
         printDescription(file, described);
         // A field's own notes are in its line already.
@@ -87,13 +93,13 @@ int run(const cli::Options& options, const cli::InterruptWatch& interrupts) {
         }
         continue;
       }
-      cli::Converted done = converter.convert(file);
+      const store::ConversionResult done = converter.convert(file);
       progress.finish();
-      printNotes(file, done.notes, options.quiet);
+      printNotes(file, done.layout.notes, options.quiet);
       if (!options.quiet) {
-        std::cout << "已转换：" << file << " -> " << done.output;
-        if (!done.memo.empty()) std::cout << "（另有 " << done.memo << "）";
-        std::cout << "，共 " << done.rows << " 条数据" << std::endl;
+        std::cout << "已转换：" << file << " -> " << done.files.table;
+        if (!done.files.memo.empty()) std::cout << "（另有 " << done.files.memo << "）";
+        std::cout << "，共 " << done.layout.records << " 条数据" << std::endl;
       }
     } catch (const cli::Interrupted&) {
       progress.finish();

@@ -9,22 +9,22 @@ constexpr const char* kEraseLine = "\r\x1b[K";
 
 }  // namespace
 
-void ProgressLine::begin(std::string stage, Clock::time_point now) {
+void ProgressLine::begin(std::string stage, Clock::time_point now, bool bothPasses) {
   stage_ = std::move(stage);
+  bothPasses_ = bothPasses;
   if (!fileStarted_) {
     fileStart_ = now;
     fileStarted_ = true;
   }
+  update(store::Progress{}, now);
 }
 
 void ProgressLine::update(const store::Progress& progress, Clock::time_point now) {
   if (!enabled_ || !fileStarted_ || now - fileStart_ < kQuietStart) return;
   if (shown_ && now - lastShown_ < kRefresh) return;
   std::string text = kEraseLine + stage_ + "：" + std::to_string(progress.rows) + " 行";
-  if (progress.bytesTotal > 0) {
-    std::int64_t percent = progress.bytesDone * 100 / progress.bytesTotal;
-    text += "，" + std::to_string(percent > 100 ? 100 : percent) + "%";
-  }
+  if (progress.total > 0)
+    text += "，" + std::to_string(bothPasses_ ? progress.percent() : progress.stagePercent()) + "%";
   out_ << text << std::flush;
   shown_ = true;
   lastShown_ = now;

@@ -5,7 +5,7 @@
 
 namespace store {
 
-ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress) {
+ConversionResult convertTextFile(const ConversionRequest& request, const ProgressCallback& progress) {
   return convert::convertTextFile(request, progress);
 }
 

@@ -30,24 +30,13 @@ struct ConversionRequest {
   FormatOptions options{};       // over the Schema.ini's keys, as on a connection
 };
 
-struct ConversionProgress {
-  ProgressCallback reading;  // the first pass: bytes of the source
-  ProgressCallback writing;  // the second: records and bytes of the output
-};
-
-struct ConversionResult {
-  std::int64_t records = 0;
-  ExportedFiles files;  // empty when writeNothing
-  LayoutReport layout;  // the fields and why, the notes a user should read
-  std::string misfit;   // with a template and writeNothing: the first value that does not fit, as an error message
-};
-
 // Writes outputFolder/targetName.dbf (and .dbt) from the file, as the
 // window's route would write it. The errors are that route's (a file that
 // changes between the two passes is one); nothing is left behind on failure
-// and an existing target is never touched unless replaceExisting is set. A
-// progress callback may throw to stop the conversion.
-ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress = {});
+// and an existing target is never touched unless replaceExisting is set.
+// Progress reads the file, then writes the table (bytes of the .dbf and
+// .dbt); it may throw to stop the conversion.
+ConversionResult convertTextFile(const ConversionRequest& request, const ProgressCallback& progress = {});
 
 // A receiving system's fixed layout, given as a table of it.
 class TableTemplate {
@@ -80,8 +69,8 @@ class TableTemplate {
 // is written then, and an existing target is never touched unless
 // replaceExisting. With writeNothing, the misfit is the result's instead. A
 // target that is the template itself is refused before the file is read
-// (refuseAsOutput). Progress counts both passes: bytesTotal is twice the
-// file's size, rows grow in the second. It may throw to stop the conversion.
+// (refuseAsOutput). Progress reads the file, then writes the table, counting
+// the file's bytes in both. It may throw to stop the conversion.
 ConversionResult convertLikeTemplate(const TableTemplate& table, const ConversionRequest& request,
                                      const ProgressCallback& progress = {});
 

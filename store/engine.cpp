@@ -156,16 +156,14 @@ std::int64_t Connection::execute(const std::string& statement) {
     dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table, replaceExisting_,
                                  writeNothing_, {}};
     if (exportSt->source == importedTable_) request.givenNames = importedNames_;
-    lastLayout_ = {};
-    dbase::ExportResult result = dbase::exportTable(*db_, request, progress_);
+    ConversionResult result = dbase::exportTable(*db_, request, progress_);
     if (exportSt->source == importedTable_) {
       dbase::addReasons(result.layout, importedReasons_);
       dbase::addFirstValues(result.layout, importedFirsts_);
       result.layout.notes.insert(result.layout.notes.begin(), importedNotes_.begin(), importedNotes_.end());
     }
-    lastExport_ = std::move(result.files);
-    lastLayout_ = std::move(result.layout);
-    return result.records;
+    lastExport_ = std::move(result);
+    return lastExport_.layout.records;
   }
   const auto& select = std::get<SelectAllStatement>(parsed);
   requireTable(*db_, select.table);

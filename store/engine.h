@@ -69,7 +69,10 @@ class Connection {
   // file or none.
   void setHeldDatabase(const fs::HeldFile& held) { expected_ = held.identity(); }
 
-  // Called now and then during a long import or export.
+  // Called now and then during a long import or export, naming its pass:
+  // an import reads the file, then writes the table; an export surveys the
+  // table (unless the import that made it learned what a survey would find),
+  // then writes.
   void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
   // How the text files of later imports are read, over their Schema.ini (the
   // converter's --tab, --delimiter, --header, --charset).
@@ -80,16 +83,15 @@ class Connection {
   const std::vector<std::string>& lastImportNotes() const noexcept { return importedNotes_; }
   // When set, an export replaces an existing target atomically instead of failing.
   void setReplaceExisting(bool replace) noexcept { replaceExisting_ = replace; }
-  // What the last statement wrote when it was an export that succeeded; empty otherwise.
-  const ExportedFiles& lastExport() const noexcept { return lastExport_; }
+  // What the last statement came to when it was an export that succeeded
+  // (empty otherwise): the files it wrote, its fields and the notes a user
+  // should read (names cut or made unique, characters outside code page
+  // 936), with why each questionable field is as it is, the import's
+  // reasons included when this connection made the table.
+  const ConversionResult& lastExport() const noexcept { return lastExport_; }
   // When set, an export decides its fields and checks every value as it
   // would, and writes no file (the converter's --describe).
   void setWriteNothing(bool nothing) noexcept { writeNothing_ = nothing; }
-  // After an export: its fields and the notes a user should read (names cut
-  // or made unique, characters outside code page 936), with why each
-  // questionable field is as it is, the import's reasons included when this
-  // connection made the table.
-  const LayoutReport& lastLayout() const noexcept { return lastLayout_; }
 
  private:
   std::string connectionString_;
@@ -97,9 +99,8 @@ class Connection {
   std::unique_ptr<sqlite::Database> db_;
   ProgressCallback progress_;
   bool replaceExisting_ = false;
-  ExportedFiles lastExport_;
+  ConversionResult lastExport_;
   bool writeNothing_ = false;
-  LayoutReport lastLayout_;
   FormatOptions formatOptions_;
   std::string importedTable_;                 // the table the last import here made
   std::vector<std::string> importedReasons_;  // and why its columns are typed as they are, by column

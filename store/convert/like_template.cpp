@@ -104,18 +104,18 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
   const std::int64_t fileBytes = file.size();
   text::checkDialect(schema, path);
   const text::TextFormat format = readingFormat(schema);
-  // Both passes count: the first reads bytes [0, size), the second [size, 2 size).
-  auto report = [&](std::int64_t rows, std::int64_t bytesDone) {
-    if (progress) progress(Progress{rows, bytesDone, 2 * fileBytes});
+  // Both passes read the whole file: the first to fit and count, the second to write.
+  auto report = [&](Stage stage, std::int64_t rows, std::int64_t bytesRead) {
+    if (progress) progress(Progress{stage, rows, bytesRead, fileBytes});
   };
 
   // First pass: every value checked, the records and memo blocks counted.
   const text::Scan scan = text::scanFile(
-      file, format, path, text::kMostFields, [&](std::int64_t bytes) { report(0, bytes); },
+      file, format, path, text::kMostFields, [&](std::int64_t bytes) { report(Stage::Reading, 0, bytes); },
       [&] { return std::make_unique<TemplateSurvey>(fields, format, path, request.writeNothing); }, partBytes,
       gb18030AsIs);
   const TemplateFindings found = findingsOf(scan);
-  result.records = result.layout.records = scan.records;
+  result.layout.records = scan.records;
   dbase::addFirstValues(result.layout, found.firstValues);
   if (found.outside936.count > 0)
     result.layout.notes.push_back(dbase::outsideCp936Note(
@@ -137,8 +137,8 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
     writeParts(
         parts, dbf, dbt, asIs,
         [&](bool partAsIs) { return std::make_unique<TemplateEncoder>(fields, format, path, partAsIs); },
-        [&](std::int64_t rows, std::int64_t bytesRead) { report(rows, fileBytes + bytesRead); });
-    report(scan.records, 2 * fileBytes);
+        [&](std::int64_t rows, std::int64_t bytesRead) { report(Stage::Writing, rows, bytesRead); });
+    report(Stage::Writing, scan.records, fileBytes);
   };
   result.files = dbase::writeTableFiles(files, body, {});
   return result;

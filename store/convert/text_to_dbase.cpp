@@ -40,7 +40,7 @@ Decisions decide(fs::File& file, const text::TextFormat& format, const std::stri
   d.scan = text::scanFile(
       file, format, path, maxFields,
       [&](std::int64_t bytes) {
-        if (progress) progress(Progress{0, bytes, size});
+        if (progress) progress(Progress{Stage::Reading, 0, bytes, size});
       },
       [&] { return std::make_unique<LayoutSurvey>(format, path, dbfPath); }, partBytes, gb18030AsIs);
   d.plan = text::planColumns(d.scan);
@@ -175,7 +175,7 @@ void changedSource(const std::string& path, std::int64_t line) { text::changedWh
 
 }  // namespace
 
-ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress,
+ConversionResult convertTextFile(const ConversionRequest& request, const ProgressCallback& progress,
                                  std::int64_t partBytes, bool gb18030AsIs) {
   text::ImportRequest source{{}, request.folder, request.fileName, false};
   source.options = request.options;
@@ -188,7 +188,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::size_t maxFields = text::kMostFields;
   const std::string dbfPath = fs::joinPath(request.outputFolder, request.targetName + ".dbf");
 
-  Decisions d = decide(file, format, path, maxFields, dbfPath, progress.reading, partBytes, gb18030AsIs);
+  Decisions d = decide(file, format, path, maxFields, dbfPath, progress, partBytes, gb18030AsIs);
   if (!request.writeNothing)
     dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
   Gb18030 gb;
@@ -204,7 +204,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
   const std::vector<std::string> mistakes = text::likelyMistakes(file, format, d.scan, d.plan, path, maxFields);
   notes.insert(notes.end(), mistakes.begin(), mistakes.end());
   layout.notes.insert(layout.notes.begin(), notes.begin(), notes.end());
-  if (request.writeNothing) return ConversionResult{records, {}, std::move(layout), {}};
+  if (request.writeNothing) return ConversionResult{{}, std::move(layout), {}};
 
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
   const std::vector<Way> ways = waysOf(d, fields, *d.scan.declared);
@@ -220,11 +220,11 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
             parts, dbf, dbt, asIs,
             [&](bool partAsIs) { return std::make_unique<DirectEncoder>(d, fields, ways, format, path, partAsIs); },
             [&](std::int64_t rows, std::int64_t) {
-              if (progress.writing) progress.writing(dbase::writingProgress(rows, records, totalBytes));
+              if (progress) progress(dbase::writingProgress(rows, records, totalBytes));
             });
       },
-      progress.writing);
-  return ConversionResult{records, std::move(files), std::move(layout), {}};
+      progress);
+  return ConversionResult{std::move(files), std::move(layout), {}};
 }
 
 }  // namespace store::convert

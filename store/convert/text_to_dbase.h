@@ -16,7 +16,7 @@ namespace store::convert {
 // partBytes: how the file is cut for both passes (text::kPartBytes; tests cut
 // finer). gb18030AsIs: both passes may read GB18030 texts as they stand
 // (scanFile), which changes nothing but the time; tests that show that ask for false.
-ConversionResult convertTextFile(const ConversionRequest& request, const ConversionProgress& progress,
+ConversionResult convertTextFile(const ConversionRequest& request, const ProgressCallback& progress,
                                  std::int64_t partBytes = text::kPartBytes, bool gb18030AsIs = true);
 
 }  // namespace store::convert

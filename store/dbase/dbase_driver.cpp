@@ -63,6 +63,9 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
   const std::int64_t dbfBytes = tableFileLength(fields.size(), table.records, recordLength(fields));
   const std::int64_t totalBytes = dbfBytes + (memo ? memoFileLength(table.memoBlocks) : 0);
 
+  auto written = [&] {
+    if (progress) progress(Progress{Stage::Writing, table.records, totalBytes, totalBytes});
+  };
   fs::TemporaryFile dbf(table.folder, table.targetName + ".dbf");
   std::optional<fs::TemporaryFile> dbt;
   if (memo) dbt.emplace(table.folder, table.targetName + ".dbt");
@@ -80,19 +83,17 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
       const auto next = static_cast<std::uint32_t>(1 + table.memoBlocks);
       dbt->file().writeAllAt(memoHeader(next, gbName).data(), static_cast<std::size_t>(kMemoBlockBytes), 0);
     }
-    if (progress) progress(Progress{table.records, totalBytes, totalBytes});
+    written();
   } catch (const FileError& e) {
     renamed(e, dbf, dbfPath, dbt, dbtPath);
   }
 
   placeTable(table.folder, table.targetName, dbf, dbt ? &*dbt : nullptr, table.replaceExisting,
-             waitingFor(dbfPath, [&] {
-               if (progress) progress(Progress{table.records, totalBytes, totalBytes});
-             }));
+             waitingFor(dbfPath, written));
   return ExportedFiles{dbfPath, memo ? dbtPath : std::string()};
 }
 
-ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
+ConversionResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
   const std::string dbfPath = fs::joinPath(request.folder, request.targetName + ".dbf");
   if (!request.writeNothing) refuseExistingTable(request.folder, request.targetName, request.replaceExisting);
 
@@ -118,7 +119,7 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
   const std::int64_t records = survey.rows;
   std::vector<FieldDescriptor> fields = decideFields(survey.columns, columnNames, names, records, dbfPath);
   LayoutReport layout = layoutReport(fields, survey.columns, columnNames, request.givenNames, records, gb);
-  if (request.writeNothing) return ExportResult{records, {}, std::move(layout)};
+  if (request.writeNothing) return ConversionResult{{}, std::move(layout), {}};
 
   const TableFiles table{request.folder, request.targetName, request.replaceExisting, fields, records,
                          memoBlocksOf(survey.columns, fields)};
@@ -129,7 +130,7 @@ ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, con
       },
       progress);
   snapshot.commit();
-  return ExportResult{records, std::move(files), std::move(layout)};
+  return ConversionResult{std::move(files), std::move(layout), {}};
 }
 
 }  // namespace store::dbase

@@ -8,7 +8,6 @@
 
 #include "vocabulary.h"
 #include "dbase/field_layout.h"
-#include "layout_report.h"
 #include "dbase/table_placing.h"
 
 namespace store::fs {
@@ -28,12 +27,6 @@ struct ExportRequest {
   bool replaceExisting = false;  // replace atomically instead of refusing
   bool writeNothing = false;     // decide and check everything, write no file
   std::vector<std::string> givenNames;  // by column: the names its file gave, before the import made them unique; may be empty
-};
-
-struct ExportResult {
-  std::int64_t records = 0;
-  ExportedFiles files;  // empty when writeNothing
-  LayoutReport layout;  // the fields, with what a user would ask about them
 };
 
 // An error naming the .dbf when it exists and may not be replaced; first
@@ -65,7 +58,8 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
 
 // Writes folder/targetName.dbf (and .dbt when the table needs memo fields).
 // Nothing is left behind on failure, and an existing target is never
-// touched unless replaceExisting is set.
-ExportResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress);
+// touched unless replaceExisting is set. Progress surveys the table, unless
+// its import left what a survey would find, then writes it.
+ConversionResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress);
 
 }  // namespace store::dbase

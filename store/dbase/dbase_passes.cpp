@@ -159,7 +159,8 @@ Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector
     });
   }
   runTasks(tasks, [&] {
-    if (progress) progress(Progress{done.load(), 0, 0});
+    const std::int64_t rows = done.load();
+    if (progress) progress(Progress{Stage::Surveying, rows, rows, 0});
   });
 
   survey.columns = mergeParts(survey.byRange);
@@ -167,7 +168,7 @@ Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector
     if (plan.ranges.size() > 1 && plan.ranges[r].firstRow != survey.rows + 1) throw FileError(file, kRowsChanged);
     survey.rows += survey.rowsByRange[r];
   }
-  if (progress) progress(Progress{survey.rows, 0, 0});
+  if (progress) progress(Progress{Stage::Surveying, survey.rows, survey.rows, 0});
   return survey;
 }
 

@@ -53,7 +53,9 @@ std::optional<LearnedPasses> learnedPasses(const sqlite::Database& db, const std
                                            const std::vector<std::string>& columns,
                                            const std::vector<ColumnType>& declared);
 
-// The first pass. Errors name the file, the row (its position in the table) and the column.
+// The first pass. Errors name the file, the row (its position in the table)
+// and the column. Progress counts the records surveyed, against a whole not
+// known here.
 Survey surveyTable(sqlite::Database& db, const PassPlan& plan, const std::vector<ColumnType>& declared,
                    const std::string& file, const ProgressCallback& progress);
 

@@ -151,7 +151,7 @@ bool PartWriter::finish(std::int64_t rows, std::int64_t plannedRows) {
 }
 
 Progress writingProgress(std::int64_t rows, std::int64_t records, std::int64_t totalBytes) noexcept {
-  return Progress{rows, totalBytes * rows / (records + 1), totalBytes};
+  return Progress{Stage::Writing, rows, totalBytes * rows / (records + 1), totalBytes};
 }
 
 void RecordWriter::setEncoded(std::int64_t row, int column, std::string_view bytes) {

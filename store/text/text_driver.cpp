@@ -28,15 +28,15 @@ constexpr std::int64_t kProgressEveryRecords = 16384;
 class ProgressReporter {
  public:
   ProgressReporter(const ProgressCallback& callback, std::int64_t fileBytes)
-      : callback_(callback), total_(2 * fileBytes) {}
-  // Both passes count: the first reads bytes [0, size), the second [size, 2 size).
-  void report(int pass, std::int64_t rows, std::int64_t bytesRead) const {
-    if (callback_) callback_({rows, (pass == 2 ? total_ / 2 : 0) + bytesRead, total_});
+      : callback_(callback), fileBytes_(fileBytes) {}
+  // Both passes read the whole file: the first to decide, the second to insert.
+  void report(Stage stage, std::int64_t rows, std::int64_t bytesRead) const {
+    if (callback_) callback_({stage, rows, bytesRead, fileBytes_});
   }
 
  private:
   const ProgressCallback& callback_;
-  std::int64_t total_;
+  std::int64_t fileBytes_;
 };
 
 void createTable(sqlite::Database& db, const std::string& table, const std::vector<ColumnPlan>& plan) {
@@ -94,12 +94,12 @@ std::int64_t insertRecords(const ImportRun& run) {
       insert.add(batch->rows, r, count);
       r += count;
       rows += static_cast<std::int64_t>(count);
-      if (count == toReport) run.progress.report(2, rows, bytesRead);
+      if (count == toReport) run.progress.report(Stage::Writing, rows, bytesRead);
     }
   }
   if (rows != scan.records) changedWhileRead(path);
   insert.flush();
-  run.progress.report(2, rows, bytesRead);
+  run.progress.report(Stage::Writing, rows, bytesRead);
   return rows;
 }
 
@@ -145,7 +145,7 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, cons
                                            " 列，超过了工作表最多 " + std::to_string(maxFields) + " 列");
 
   const Scan scan = scanFile(
-      file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(1, 0, bytes); }, {},
+      file, format, path, maxFields, [&reporter](std::int64_t bytes) { reporter.report(Stage::Reading, 0, bytes); }, {},
       request.partBytes);
   const std::vector<ColumnPlan> plan = planColumns(scan);
   if (findings) {

@@ -84,7 +84,7 @@ std::int64_t importFile(sqlite::Database& db, const ImportRequest& request,
 
 // The same with the format given. The file is read twice: once to decide
 // the encoding, columns and types from every record, once to insert. Progress
-// counts both: bytesTotal is twice the file's size, rows grow in the second.
+// counts the file's bytes in both, and the rows in the second.
 std::int64_t importFile(sqlite::Database& db, const ImportRequest& request, const TextFormat& format,
                         const ProgressCallback& progress, ImportFindings* findings = nullptr,
                         const ImportLearning& learning = {});

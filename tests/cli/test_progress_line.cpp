@@ -15,7 +15,9 @@ namespace {
 const std::string kErase = "\r\x1b[K";
 const ProgressLine::Clock::time_point t0{};
 
-store::Progress at(std::int64_t rows, std::int64_t done, std::int64_t total) { return {rows, done, total}; }
+store::Progress at(std::int64_t rows, std::int64_t done, std::int64_t total) {
+  return {store::Stage::Reading, rows, done, total};
+}
 
 }  // namespace
 
@@ -47,4 +49,27 @@ TEST(ProgressLine, DisabledWritesNothing) {
   line.update(at(10, 50, 100), t0 + 5s);
   line.finish();
   EXPECT_EQ(out.str(), "");
+}
+
+// A stage over both passes of one operation shows its share of both, each
+// half; a stage of one pass, that pass's own share; a survey, none.
+TEST(ProgressLine, ShowsTheShareItsStageCounts) {
+  struct Case {
+    bool bothPasses;
+    store::Progress progress;
+    std::string text;
+  };
+  const Case cases[] = {
+      {true, {store::Stage::Reading, 0, 60, 100}, "a：0 行，30%"},
+      {true, {store::Stage::Writing, 20, 60, 100}, "a：20 行，80%"},
+      {false, {store::Stage::Writing, 20, 60, 100}, "a：20 行，60%"},
+      {false, {store::Stage::Surveying, 20, 20, 0}, "a：20 行"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    ProgressLine line(out, true);
+    line.begin("a", t0, c.bothPasses);
+    line.update(c.progress, t0 + 1s);
+    EXPECT_EQ(out.str(), kErase + c.text) << c.text;
+  }
 }

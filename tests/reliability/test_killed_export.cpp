@@ -62,8 +62,7 @@ bool killMidExport(const TempDir& program, const TempDir& data, bool written) {
     try {
       importInto(program.folder(), "list", data.folder(), "list.txt");
       exportFrom(program.folder(), "list", data.folder(), [&](const store::Progress& p) {
-        const bool here = p.bytesTotal > 0 && (written ? p.bytesDone == p.bytesTotal
-                                                       : p.bytesDone > 0 && p.bytesDone < p.bytesTotal);
+        const bool here = p.total > 0 && (written ? p.done == p.total : p.done > 0 && p.done < p.total);
         if (!here) return;
         const char ready = 'k';
         if (::write(fds[1], &ready, 1) == 1)

@@ -73,7 +73,7 @@ TEST(ExistingTarget, AppearingBeforeTheMoveLeavesNothingOfTheExport) {
   std::vector<Progress> seen;
   ws.connection().setProgressCallback([&](const Progress& p) {
     seen.push_back(p);
-    if (p.bytesTotal > 0 && p.bytesDone == p.bytesTotal) {
+    if (p.total > 0 && p.done == p.total) {
       std::FILE* f = std::fopen(ws.path("T.dbf").c_str(), "w");
       std::fputs("other", f);
       std::fclose(f);
@@ -84,7 +84,7 @@ TEST(ExistingTarget, AppearingBeforeTheMoveLeavesNothingOfTheExport) {
   EXPECT_EQ(readFile(ws.path("T.dbf")), "other");
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().rows, 1);
-  EXPECT_EQ(seen.back().bytesTotal, (32 + 32 + 1 + 11 + 1) + 2 * 512);
+  EXPECT_EQ(seen.back().total, (32 + 32 + 1 + 11 + 1) + 2 * 512);
 }
 
 TEST(ReplaceExisting, ReplacesBothFilesWholeAndLeavesNoStrays) {

@@ -75,7 +75,7 @@ Output throughWorkingDatabase(const TempDir& data, const TempDir& out) {
     connection.setConnectionString(workingConnectionString(working.folder()));
     connection.execute("Select * Into t From [Text;HDR=No;FMT=Delimited;Database=" + data.folder() + "].t.txt");
     connection.execute("select * into t in '" + out.folder() + "' 'DBASE IV;' from t");
-    layout = connection.lastLayout();
+    layout = connection.lastExport().layout;
   } catch (const Error& e) {
     error = e.what();
   }
@@ -105,7 +105,7 @@ Output throughWorkingDatabase(const TempDir& data, const TempDir& out, std::int6
     Connection connection;
     connection.setConnectionString(workingConnectionString(working.folder()));
     connection.execute("select * into t in '" + out.folder() + "' 'DBASE IV;' from t");
-    layout = connection.lastLayout();
+    layout = connection.lastExport().layout;
   } catch (const Error& e) {
     error = e.what();
   }
@@ -226,9 +226,8 @@ TEST(DirectRouteChanged, AsItStandsFailsAsDecoded) {
       bytes += std::to_string(i) + ",\xD5\xC5\xC8\xFD\n";
     }
     const std::string path = data.write("t.txt", bytes);
-    ConversionProgress progress;
-    progress.reading = [&](const Progress& p) {
-      if (p.bytesDone != static_cast<std::int64_t>(bytes.size())) return;
+    const ProgressCallback progress = [&](const Progress& p) {
+      if (p.stage != Stage::Reading || p.done != static_cast<std::int64_t>(bytes.size())) return;
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
       file.seekp(static_cast<std::streamoff>(changedAt + change.offset));
       file.write(change.bytes.data(), static_cast<std::streamsize>(change.bytes.size()));

@@ -50,7 +50,7 @@ Output like(const TempDir& data, std::int64_t partBytes, bool asIs, bool writeNo
     const ConversionResult r = convert::convertLikeTemplate(
         table, ConversionRequest{data.folder(), "t.txt", out.folder(), "t", false, writeNothing}, {}, partBytes,
         asIs);
-    o.layout = std::to_string(r.records) + " records\n";
+    o.layout = std::to_string(r.layout.records) + " records\n";
     for (const FieldLine& f : r.layout.fields) o.layout += f.name + " " + f.type + " " + f.note + "\n";
     for (const std::string& note : r.layout.notes) o.layout += note + "\n";
     o.misfit = r.misfit;
@@ -193,7 +193,7 @@ TEST(LikeRouteChanged, FailsNamingTheChangeAndWritesNothing) {
     const std::string path = data.write("t.txt", bytes);
     bool changed = false;
     auto progress = [&](const Progress& p) {
-      if (changed || p.bytesDone != static_cast<std::int64_t>(bytes.size())) return;
+      if (changed || p.stage != Stage::Reading || p.done != static_cast<std::int64_t>(bytes.size())) return;
       changed = true;
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
       file.seekp(change.inPlace ? static_cast<std::streamoff>(changedAt) : 0, change.inPlace ? std::ios::beg : std::ios::end);

@@ -644,10 +644,13 @@ TEST(TextDriverProgress, CountsBothPasses) {
                                [&](const Progress& p) { seen.push_back(p); });
   EXPECT_EQ(rows, 40000);
   ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().stage, Stage::Reading);
+  EXPECT_EQ(seen.back().stage, Stage::Writing);
   EXPECT_EQ(seen.back().rows, 40000);
-  EXPECT_EQ(seen.back().bytesDone, seen.back().bytesTotal);
-  EXPECT_EQ(seen.back().bytesTotal, 2 * static_cast<std::int64_t>(bytes.size()));
-  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].bytesDone, seen[i].bytesDone);
+  EXPECT_EQ(seen.back().done, seen.back().total);
+  EXPECT_EQ(seen.back().total, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(seen.back().percent(), 100);
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].percent(), seen[i].percent());
 }
 
 }  // namespace
@@ -671,7 +674,7 @@ TEST(TextDriverProgress, ValueChangedLateInTheSecondPassIsNamed) {
   auto db = sqlite::Database::openMemory();
   bool changed = false;
   auto change = [&](const Progress& p) {
-    if (changed || p.bytesDone <= static_cast<std::int64_t>(bytes.size())) return;
+    if (changed || p.stage != Stage::Writing || p.done == 0) return;
     changed = true;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);  // in place, never shorter
     file.seekp(static_cast<std::streamoff>(changedAt + 5));

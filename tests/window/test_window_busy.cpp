@@ -141,29 +141,35 @@ class WindowBusy : public QObject {
 
 void WindowBusy::progressTexts_data() {
   QTest::addColumn<bool>("exporting");
+  QTest::addColumn<int>("stage");
   QTest::addColumn<qint64>("rows");
-  QTest::addColumn<qint64>("bytesDone");
-  QTest::addColumn<qint64>("bytesTotal");
+  QTest::addColumn<qint64>("done");
+  QTest::addColumn<qint64>("total");
   QTest::addColumn<QString>("text");
+  constexpr int reading = static_cast<int>(store::Stage::Reading);
+  constexpr int surveying = static_cast<int>(store::Stage::Surveying);
+  constexpr int writing = static_cast<int>(store::Stage::Writing);
   // The import: the share while the first pass reads, then the rows.
-  QTest::newRow("import starts") << false << 0LL << 0LL << 0LL << "正在导入:    0%";
-  QTest::newRow("import reads") << false << 0LL << 400LL << 2000LL << "正在导入:    20%";
-  QTest::newRow("import inserts") << false << 350000LL << 1500LL << 2000LL << "正在导入:    350000   条";
+  QTest::newRow("import starts") << false << reading << 0LL << 0LL << 0LL << "正在导入:    0%";
+  QTest::newRow("import reads") << false << reading << 0LL << 400LL << 1000LL << "正在导入:    20%";
+  QTest::newRow("import inserts") << false << writing << 350000LL << 500LL << 1000LL << "正在导入:    350000   条";
+  QTest::newRow("import inserted none") << false << writing << 0LL << 1000LL << 1000LL << "正在导入:    100%";
   // The export of 1000 records: sizing is the first half, writing the second.
-  QTest::newRow("export sizes") << true << 700LL << 0LL << 0LL << "正在导出:    35%";
-  QTest::newRow("export sized") << true << 1000LL << 0LL << 0LL << "正在导出:    50%";
-  QTest::newRow("export writes") << true << 500LL << 3000LL << 6000LL << "正在导出:    75%";
-  QTest::newRow("export done") << true << 1000LL << 6000LL << 6000LL << "正在导出:    100%";
-  QTest::newRow("export overshoots") << true << 1200LL << 0LL << 0LL << "正在导出:    50%";
+  QTest::newRow("export sizes") << true << surveying << 700LL << 700LL << 0LL << "正在导出:    35%";
+  QTest::newRow("export sized") << true << surveying << 1000LL << 1000LL << 0LL << "正在导出:    50%";
+  QTest::newRow("export writes") << true << writing << 500LL << 3000LL << 6000LL << "正在导出:    75%";
+  QTest::newRow("export done") << true << writing << 1000LL << 6000LL << 6000LL << "正在导出:    100%";
+  QTest::newRow("export overshoots") << true << surveying << 1200LL << 1200LL << 0LL << "正在导出:    50%";
 }
 
 void WindowBusy::progressTexts() {
   QFETCH(bool, exporting);
+  QFETCH(int, stage);
   QFETCH(qint64, rows);
-  QFETCH(qint64, bytesDone);
-  QFETCH(qint64, bytesTotal);
+  QFETCH(qint64, done);
+  QFETCH(qint64, total);
   QFETCH(QString, text);
-  const store::Progress p{rows, bytesDone, bytesTotal};
+  const store::Progress p{static_cast<store::Stage>(stage), rows, done, total};
   QCOMPARE(QString::fromStdString(exporting ? ui::exportProgressText(p, 1000) : ui::importProgressText(p)), text);
 }
 
