@@ -89,7 +89,9 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
   std::vector<std::string> overrode;
   const text::TextFormat schema = text::formatFor(source, &overrode);
   if (!request.writeNothing)
-    dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting);
+    dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting, [&] {
+      if (progress) progress(Progress{Stage::Reading});
+    });
 
   ConversionResult result;
   result.layout.fields = table.fields();
@@ -140,7 +142,7 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
         [&](std::int64_t rows, std::int64_t bytesRead) { report(Stage::Writing, rows, bytesRead); });
     report(Stage::Writing, scan.records, fileBytes);
   };
-  result.files = dbase::writeTableFiles(files, body, {});
+  result.files = dbase::writeTableFiles(files, body, progress);
   return result;
 }
 

@@ -44,9 +44,10 @@ std::function<void()> waitingFor(const std::string& dbfPath, const std::function
 
 }  // namespace
 
-void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting) {
+void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting,
+                         const std::function<void()>& waiting) {
   const std::string dbfPath = fs::joinPath(folder, targetName + ".dbf");
-  recoverTable(folder, targetName, waitingFor(dbfPath, {}));
+  recoverTable(folder, targetName, waitingFor(dbfPath, waiting));
   if (!replaceExisting && fs::fileExists(dbfPath)) throw FileError(dbfPath, kTargetExists);
 }
 
@@ -56,12 +57,13 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
   const std::string dbtPath = fs::joinPath(table.folder, table.targetName + ".dbt");
   const std::vector<FieldDescriptor>& fields = table.fields;
   const bool memo = hasMemo(fields);
-  recoverTable(table.folder, table.targetName, waitingFor(dbfPath, {}));
-  if (!table.replaceExisting && memo && fs::fileExists(dbtPath))
-    throw FileError(dbtPath, fs::fileExists(dbfPath) ? kTargetExists : kLoneMemo);
-
   const std::int64_t dbfBytes = tableFileLength(fields.size(), table.records, recordLength(fields));
   const std::int64_t totalBytes = dbfBytes + (memo ? memoFileLength(table.memoBlocks) : 0);
+  recoverTable(table.folder, table.targetName, waitingFor(dbfPath, [&] {
+                 if (progress) progress(Progress{Stage::Writing, 0, 0, totalBytes});
+               }));
+  if (!table.replaceExisting && memo && fs::fileExists(dbtPath))
+    throw FileError(dbtPath, fs::fileExists(dbfPath) ? kTargetExists : kLoneMemo);
 
   auto written = [&] {
     if (progress) progress(Progress{Stage::Writing, table.records, totalBytes, totalBytes});
@@ -95,7 +97,10 @@ ExportedFiles writeTableFiles(const TableFiles& table, const TableBodyWriter& wr
 
 ConversionResult exportTable(sqlite::Database& db, const ExportRequest& request, const ProgressCallback& progress) {
   const std::string dbfPath = fs::joinPath(request.folder, request.targetName + ".dbf");
-  if (!request.writeNothing) refuseExistingTable(request.folder, request.targetName, request.replaceExisting);
+  if (!request.writeNothing)
+    refuseExistingTable(request.folder, request.targetName, request.replaceExisting, [&] {
+      if (progress) progress(Progress{Stage::Surveying});
+    });
 
   // The plan's first read takes the lock that keeps the table as it is until the end.
   sqlite::Transaction snapshot(db);

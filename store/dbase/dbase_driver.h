@@ -30,8 +30,11 @@ struct ExportRequest {
 };
 
 // An error naming the .dbf when it exists and may not be replaced; first
-// settles what a placing of the name that was killed left.
-void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting);
+// settles what a placing of the name that was killed left. While another
+// program places a table of that name, waiting is called about every tenth
+// of a second; it may throw to stop the wait.
+void refuseExistingTable(const std::string& folder, const std::string& targetName, bool replaceExisting,
+                         const std::function<void()>& waiting);
 
 // A table whose fields are decided, to be written as folder/targetName.dbf
 // (and .dbt when a field is a memo).

@@ -48,6 +48,7 @@ struct RunRequest {
   bool force;
   std::string stopAt;  // a moment of the placing; empty: runs to its end
   std::string table = "T";
+  std::string like;    // a template table (--like); empty: none
 };
 
 // Starts and collects conversions; each gets a program folder of its own,
@@ -85,6 +86,7 @@ class Runs {
     std::vector<std::string> args{root_.file("program/txt2dbf-cli"), "-q"};
     if (r.force) args.push_back("--force");
     if (r.route == Route::ViaWorkingDatabase) args.push_back("--via-working-database");
+    if (!r.like.empty()) args.insert(args.end(), {"--like", r.like});
     if (!r.out.empty()) args.insert(args.end(), {"-o", r.out});
     args.push_back(r.folder + r.table + ".txt");
     std::vector<char*> argv;

@@ -165,6 +165,46 @@ TEST(TwoAtOnce, TheSecondWaitsWhileTheFirstPlaces) {
   EXPECT_EQ(namesIn(two.out()), (std::set<std::string>{"T.dbf", "T.dbt"}));
 }
 
+// Ctrl-C reaches a run that waits for another's placing, on every route
+// the converter takes: it ends at once, and the first run's pair is whole.
+class WaitingRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(WaitingRun, EndsAtCtrlC) {
+  const std::string route = GetParam();
+  Runs runs;
+  TwoSources two;
+  two.makeReferences(runs);
+  ASSERT_EQ(runs.run({Route::Direct, two.a(), false, {}, two.out()}), 0);
+  const std::string like = two.out() + "like.dbf";
+  std::filesystem::copy_file(two.out() + "T.dbf", like);
+
+  const pid_t first = runs.start({Route::Direct, two.a(), true, "memo-placed", two.out()});
+  ASSERT_TRUE(Runs::stopped(first));
+  RunRequest waiting(route == "ViaWorkingDatabase" ? Route::ViaWorkingDatabase : Route::Direct, two.b(), true, {},
+                     two.out());
+  if (route == "Like") waiting.like = like;
+  const pid_t second = runs.start(waiting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
+  ::kill(second, SIGINT);
+  const auto asked = std::chrono::steady_clock::now();
+  int raw = 0;
+  while (::waitpid(second, &raw, WNOHANG) == 0 && std::chrono::steady_clock::now() - asked < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) << "the waiting run did not end at Ctrl-C";
+  if (!WIFSIGNALED(raw) && !WIFEXITED(raw)) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+  }
+
+  ::kill(first, SIGCONT);
+  EXPECT_EQ(Runs::finish(first), 0);
+  EXPECT_EQ(pairIn(two.out()), two.pairA);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoute, WaitingRun, testing::Values("Direct", "ViaWorkingDatabase", "Like"),
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
 // Unprompted, started together again and again: each time one run's pair.
 TEST(TwoAtOnce, EndWithOneRunsPair) {
   Runs runs;
