@@ -1,5 +1,8 @@
 // The Text driver: encodings, records, columns, types and stored values, and
-// the formats a Schema.ini can ask for.
+// the formats a Schema.ini can ask for, given directly or by a Schema.ini
+// beside the file (each format, the header row, character sets, declared
+// types and widths, fixed-width files, and the errors that stop an import
+// instead of nulling a value); its progress over both passes.
 
 #include <gtest/gtest.h>
 
@@ -8,23 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "text/column_guess.h"
-#include "text/column_names.h"
-#include "text/delimited_reader.h"
+#include "column_type.h"
 #include "engine.h"
 #include "error.h"
-#include "file_system.h"
-#include "text/fixed_width_reader.h"
-#include "text/record_prefetch.h"
+#include "reader_checks.h"
 #include "sqlite/sqlite.h"
 #include "temp_dir.h"
-#include "text/text_decoder.h"
 #include "text/text_driver.h"
 #include "working_store.h"
 
 using namespace store;
 using namespace std::string_literals;
 using testing_support::TempDir;
+using testing_support::utf16;
 
 namespace {
 
@@ -32,19 +31,6 @@ Value I(std::int64_t v) { return Value{v}; }
 Value R(double v) { return Value{v}; }
 Value S(std::string v) { return Value{std::move(v)}; }
 const Value N{};
-
-// UTF-16 bytes of text, with or without the byte order mark.
-std::string utf16(std::u16string_view text, bool bigEndian, bool mark = true) {
-  std::string bytes;
-  auto put = [&](char16_t u) {
-    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? hi : lo;
-    bytes += bigEndian ? lo : hi;
-  };
-  if (mark) put(u'\xFEFF');
-  for (char16_t u : text) put(u);
-  return bytes;
-}
 
 struct Table {
   std::vector<std::string> names;
@@ -246,393 +232,6 @@ TEST(TextDriverFiles, MissingFileIsNamedAndNoTableIsMade) {
   EXPECT_FALSE(sqlite::Database::open(workingDatabasePath(dir.folder())).tableExists("t"));
 }
 
-struct WantRecord {
-  std::int64_t line;
-  std::vector<std::string> fields;
-};
-
-// Reads every record of `reader`: they are `want`, and no more.
-void expectRecords(text::RecordSource& reader, const std::vector<WantRecord>& want) {
-  for (const WantRecord& w : want) {
-    ASSERT_TRUE(reader.next());
-    EXPECT_EQ(reader.record().line, w.line);
-    std::vector<std::string> got;
-    for (const auto& f : reader.record().fields) got.emplace_back(f.text);
-    EXPECT_EQ(got, w.fields);
-  }
-  EXPECT_FALSE(reader.next());
-}
-
-// Sizes from the smallest block to one beyond a file of `bytes`: every
-// place a block end can fall, and the default size.
-std::vector<std::size_t> everyBlockSize(std::size_t bytes) {
-  std::vector<std::size_t> blocks{64 * 1024};
-  for (std::size_t block = 4; block <= bytes + 1; ++block) blocks.push_back(block);
-  return blocks;
-}
-
-// The same records whatever the block size, so a CR LF, a doubled quote, a
-// quote that may close its field or a character cut by a block end changes
-// nothing; nor does a block end inside a record whose fields are partly read
-// in place and partly put together.
-TEST(RecordReader, BlockEndsChangeNothing) {
-  const std::vector<WantRecord> want{
-      {1, {"1", "张三", ""}}, {2, {"2", "a\"b", "x\r\ny"}}, {5, {"3", "  "}}, {6, {"李四", "a,b\"cd"}},
-      {7, {"5", ""}},         {8, {"6", "q"}}};
-  const std::u16string text = u"1,张三,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r李四,\"a,b\"\"c\"d\n5,\n6,\"q\"";
-  struct Encoded {
-    std::string bytes;
-    text::Charset::Kind charset;
-  };
-  const std::vector<Encoded> files{
-      {"1,\xe5\xbc\xa0\xe4\xb8\x89,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xe6\x9d\x8e\xe5\x9b\x9b,\"a,b\"\"c\"d\n5,\n6,\"q\"",
-       text::Charset::Kind::Detect},
-      {"1,\xd5\xc5\xc8\xfd,\"\"\r\n2,\"a\"\"b\",\"x\r\ny\"\r\r\n3,  \r\xc0\xee\xcb\xc4,\"a,b\"\"c\"d\n5,\n6,\"q\"",
-       text::Charset::Kind::Gb18030},
-      {utf16(text, false), text::Charset::Kind::Detect}};
-  TempDir dir;
-  for (const Encoded& e : files) {
-    const std::string path = dir.write("r.txt", e.bytes);
-    for (std::size_t block : everyBlockSize(e.bytes.size())) {
-      SCOPED_TRACE("block " + std::to_string(block) + ", charset " + std::to_string(static_cast<int>(e.charset)));
-      fs::File file = fs::File::openForReading(path);
-      text::TextDecoder decoder(file, text::Charset{e.charset, {}}, block);
-      text::DelimitedReader reader(decoder, {}, path, 100);
-      expectRecords(reader, want);
-    }
-  }
-  // GB18030 handed out as it stands: the same records in the file's own bytes.
-  std::vector<WantRecord> asIs = want;
-  asIs[0].fields[1] = "\xd5\xc5\xc8\xfd";
-  asIs[3].fields[0] = "\xc0\xee\xcb\xc4";
-  const std::string path = dir.write("r.txt", files[1].bytes);
-  for (std::size_t block : everyBlockSize(files[1].bytes.size())) {
-    SCOPED_TRACE("as it stands, block " + std::to_string(block));
-    fs::File file = fs::File::openForReading(path);
-    text::TextDecoder decoder(file, text::Charset{text::Charset::Kind::Gb18030, {}}, block);
-    decoder.handOutGb18030AsIs();
-    text::DelimitedReader reader(decoder, {}, path, 100);
-    expectRecords(reader, asIs);
-  }
-}
-
-// Fixed-width lines too: one that a block end cuts is put together, one that
-// lies whole in a block is cut in place, and either way a euro sign that was
-// the byte 0x80 takes one byte of its column's width.
-TEST(RecordReader, FixedWidthBlockEndsChangeNothing) {
-  const std::vector<WantRecord> want{{1, {"ab", "张三", "x€"}}, {3, {"1", "李四", ""}}, {4, {"xyz", "€€€€", "ab"}}};
-  const std::string bytes = "ab \xD5\xC5\xC8\xFDx\x80\r\n\r\n1  \xC0\xEE\xCB\xC4\nxyz\x80\x80\x80\x80" "ab";
-  TempDir dir;
-  const std::string path = dir.write("f.txt", bytes);
-  for (std::size_t block : everyBlockSize(bytes.size())) {
-    SCOPED_TRACE("block " + std::to_string(block));
-    fs::File file = fs::File::openForReading(path);
-    text::TextDecoder decoder(file, {text::Charset::Kind::Gb18030, {}}, block);
-    text::FixedWidthReader reader(decoder, {3, 4, 2}, path);
-    expectRecords(reader, want);
-  }
-}
-
-std::string decodeAll(const std::string& path, const text::Charset& charset, std::size_t block) {
-  fs::File file = fs::File::openForReading(path);
-  text::TextDecoder decoder(file, charset, block);
-  std::string text;
-  for (std::string_view piece = decoder.next(); !piece.empty(); piece = decoder.next()) text += piece;
-  return text;
-}
-
-// The table-driven GB18030 decoder gives what ICU gives, for every two-byte
-// character and for four-byte ones, whatever the block ends cut.
-// A 0x1A that ends the file is dropped, another is kept, whatever block ends
-// fall next to it; a character cut short before it is refused either way.
-TEST(TextDecoder, OnlyTheFilesLastCtrlZIsItsEnd) {
-  struct Want {
-    std::string bytes;
-    text::Charset::Kind charset;
-    std::string text;  // or, when it starts with "error ", the fault
-  };
-  const std::vector<Want> wants{
-      {"abc\x1A", text::Charset::Kind::Utf8, "abc"},
-      {"1,a\r\n\x1A", text::Charset::Kind::Detect, "1,a\r\n"},
-      {"\x1A\x1A", text::Charset::Kind::Utf8, "\x1A"},
-      {"a\x1A" "b", text::Charset::Kind::Utf8, "a\x1A" "b"},
-      {"\xE5\xBC\xA0\x1A", text::Charset::Kind::Utf8, "张"},
-      {"abcdef\xD5\xC5\x80\x1A", text::Charset::Kind::Gb18030, "abcdef张€"},
-      {"caf\xE9\x1A", text::Charset::Kind::Other, "café"},
-      {"abcdef\xF0\x9F\x98\x1A", text::Charset::Kind::Utf8, "error UTF-8"},
-      {"abcdef\x81\x30\x81\x1A", text::Charset::Kind::Gb18030, "error GB18030"},
-  };
-  TempDir dir;
-  for (const Want& w : wants) {
-    const std::string path = dir.write("z.txt", w.bytes);
-    const text::Charset charset{w.charset, w.charset == text::Charset::Kind::Other ? "windows-1252" : ""};
-    for (std::size_t block = 4; block <= 20; ++block) {
-      SCOPED_TRACE("block " + std::to_string(block) + " of " + w.text);
-      try {
-        EXPECT_EQ(decodeAll(path, charset, block), w.text);
-      } catch (const text::DecodeFault& fault) {
-        ASSERT_TRUE(w.text.starts_with("error ")) << fault.what();
-        EXPECT_NE(std::string(fault.what()).find(w.text.substr(6)), std::string::npos) << fault.what();
-      }
-    }
-  }
-}
-
-TEST(TextDecoder, Gb18030TableMatchesIcu) {
-  std::string bytes;
-  for (int lead = 0x81; lead <= 0xFE; ++lead) {
-    for (int trail = 0x40; trail <= 0xFE; ++trail) {
-      if (trail == 0x7F) continue;
-      bytes += static_cast<char>(lead);
-      bytes += static_cast<char>(trail);
-    }
-    bytes += "a\r\n";
-  }
-  bytes += "\x81\x30\x81\x30\x84\x31\xA4\x39\x95\x32\x82\x36\xE3\x32\x9A\x35";  // U+0080 U+FFFF U+20000 U+10FFFF
-  TempDir dir;
-  const std::string path = dir.write("gb.txt", bytes);
-  const std::string icu = decodeAll(path, {text::Charset::Kind::Other, "GB18030"}, 1 << 16);
-  EXPECT_TRUE(icu.ends_with("\xC2\x80\xEF\xBF\xBF\xF0\xA0\x80\x80\xF4\x8F\xBF\xBF"));
-  for (std::size_t block : {5, 1 << 16})
-    EXPECT_EQ(decodeAll(path, {text::Charset::Kind::Gb18030, {}}, block), icu) << "block " << block;
-}
-
-// The GB18030 decoder copies ASCII many bytes at a time and Chinese text one
-// table character after another: wherever among them another byte falls, it
-// decodes as alone, and the text before a fault still comes out first.
-TEST(TextDecoder, Gb18030RunsStopAtEveryOtherByte) {
-  struct Want {
-    std::string bytes;
-    std::string text;   // decoded, when not a fault
-    std::string fault;  // in the fault's message
-  };
-  const std::vector<Want> cases{{"\x80", "€", ""},
-                                {"\xD5\xC5", "张", ""},
-                                {"\x81\x30\x81\x30", "\xC2\x80", ""},
-                                {std::string(1, '\0'), "", "NUL"},
-                                {"\xFF", "", "0xFF"},
-                                {"\xD5\x20", "", "0xD5"}};
-  TempDir dir;
-  for (const Want& c : cases) {
-    for (std::size_t before = 0; before <= 34; ++before) {
-      for (const std::string& around : {std::string("a"), std::string("\xC0\xEE")}) {  // ASCII, or 李
-        std::string bytes, text;
-        for (std::size_t k = 0; k < before; ++k) bytes += around, text += around == "a" ? "a" : "李";
-        bytes += c.bytes + "b\xC0\xEE" + std::string(20, 'c');
-        const std::string path = dir.write("s.txt", bytes);
-        for (std::size_t block : {std::size_t{7}, std::size_t{1} << 16}) {
-          SCOPED_TRACE(std::to_string(before) + " before, block " + std::to_string(block) + ": " + c.text + c.fault);
-          fs::File file = fs::File::openForReading(path);
-          text::TextDecoder decoder(file, {text::Charset::Kind::Gb18030, {}}, block);
-          std::string got;
-          try {
-            for (std::string_view piece = decoder.next(); !piece.empty(); piece = decoder.next()) got += piece;
-            EXPECT_TRUE(c.fault.empty());
-            EXPECT_EQ(got, text + c.text + "b李" + std::string(20, 'c'));
-          } catch (const text::DecodeFault& fault) {
-            EXPECT_FALSE(c.fault.empty()) << fault.what();
-            EXPECT_NE(std::string(fault.what()).find(c.fault), std::string::npos) << fault.what();
-            EXPECT_EQ(got, text);
-          }
-        }
-      }
-    }
-  }
-}
-
-TEST(RecordReader, TooManyFieldsNamesTheLine) {
-  TempDir dir;
-  const std::string path = dir.write("w.txt", "a,b\n" + std::string(100000, ','));
-  fs::File file = fs::File::openForReading(path);
-  text::TextDecoder decoder(file, {});
-  text::DelimitedReader reader(decoder, {}, path, 2000);
-  ASSERT_TRUE(reader.next());
-  try {
-    reader.next();
-    FAIL() << "100001 fields must fail";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.line(), 2);
-    EXPECT_NE(std::string(e.what()).find("2000"), std::string::npos) << e.what();
-  }
-}
-
-constexpr std::int64_t kPrefetchRecords = 40000;  // a few batches
-
-// Records 1, 2, ... with their numbers, then an error.
-class Counting final : public text::RecordSource {
- public:
-  bool next() override {
-    if (n_ == kPrefetchRecords) throw FileError("f.txt", "坏了", n_ + 1);
-    ++n_;
-    text_ = std::to_string(n_);
-    fields_ = {{text_, false}, {"", n_ % 2 == 0}};
-    record_ = {n_, fields_};
-    return true;
-  }
-  const text::Record& record() const noexcept override { return record_; }
-
- private:
-  std::int64_t n_ = 0;
-  std::string text_;
-  std::vector<text::FieldView> fields_;
-  text::Record record_;
-};
-
-// Read a batch ahead, the records keep their order, lines and fields across
-// batch ends, and the source's error comes out after the records before it.
-TEST(RecordPrefetch, SameRecordsThenTheError) {
-  auto source = text::PrefetchingSource::start(std::make_unique<Counting>(), [] { return std::int64_t{7}; });
-  for (std::int64_t n = 1; n <= kPrefetchRecords; ++n) {
-    ASSERT_TRUE(source->next());
-    const text::Record& r = source->record();
-    ASSERT_EQ(r.line, n);
-    ASSERT_EQ(r.fields.size(), 2u);
-    ASSERT_EQ(r.fields[0].text, std::to_string(n));
-    ASSERT_EQ(r.fields[1].isNull(), n % 2 == 1);
-  }
-  EXPECT_EQ(source->bytesRead(), 7);
-  try {
-    source->next();
-    FAIL() << "the source's error must come out";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.line(), kPrefetchRecords + 1);
-  }
-}
-
-// Converted a batch ahead: the first record (a header) skipped, then every
-// record's values in order, the columns past its fields null, in batches of
-// every size, then the conversion's error after the records before it.
-TEST(RecordPrefetch, StoredValuesInOrderThenTheConversionsError) {
-  constexpr std::int64_t kFails = kPrefetchRecords - 5;
-  auto convert = [](const text::Record& r, text::StoredValue* values) {
-    if (r.line == kFails) throw FileError("f.txt", "变了", r.line);
-    values[0].kind = text::StoredValue::Kind::Integer;
-    values[0].integer = r.line * 10;
-    values[1].kind = text::StoredValue::Kind::Text;
-    values[1].text = r.fields[0].text;
-  };
-  auto source =
-      text::StoredRecords::start(std::make_unique<Counting>(), [] { return std::int64_t{7}; }, 3, true, convert);
-  std::int64_t line = 1;
-  try {
-    while (const text::StoredRecords::Batch* batch = source->next()) {
-      EXPECT_EQ(batch->bytesRead, 7);
-      for (std::size_t r = 0; r < batch->rows.size(); ++r) {
-        const text::StoredCell* cells = batch->rows.record(r);
-        ++line;
-        ASSERT_EQ(cells[0].integer, line * 10);
-        ASSERT_EQ(batch->rows.text(cells[1]), std::to_string(line));
-        ASSERT_EQ(cells[2].type, sqlite::ValueType::Null);
-      }
-    }
-    FAIL() << "the conversion's error must come out";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.line(), kFails);
-  }
-  EXPECT_EQ(line, kFails - 1);
-}
-
-// Values of one column -> the declared type decided from all of them.
-TEST(TypeDecision, FromEveryValue) {
-  struct TypeCase {
-    std::vector<const char*> values;  // nullptr: a null field; "\"\"": an empty quoted text
-    const char* type;
-  };
-  const std::vector<TypeCase> cases{
-      {{"1", "-2", "0", "-0", nullptr}, "INTEGER"},
-      {{"123456789012345"}, "INTEGER"},
-      {{"1234567890123456"}, "TEXT"},
-      {{"01"}, "TEXT"},
-      {{"1", "2.50"}, "DECIMAL(3,2)"},
-      {{"0.5"}, "DECIMAL(1,1)"},
-      {{"-0.25", "10"}, "DECIMAL(4,2)"},
-      {{"0.000000000000001"}, "DECIMAL(15,15)"},
-      {{"0.0000000000000001"}, "TEXT"},
-      {{"99999999999999.9", "0.05"}, "TEXT"},
-      {{"1.", "5"}, "TEXT"},
-      {{".5"}, "TEXT"},
-      {{"+1"}, "TEXT"},
-      {{"1e5"}, "TEXT"},
-      {{"-"}, "TEXT"},
-      {{"00.5"}, "TEXT"},
-      {{" 7 ", "\t8"}, "INTEGER"},
-      {{"  "}, "TEXT"},
-      {{"\"\""}, "TEXT"},
-      {{nullptr, nullptr}, "TEXT"},
-      {{"2024-02-29", "2024/2/9", "2000-02-29"}, "DATE"},
-      {{"2023-02-29"}, "TEXT"},
-      {{"1900-02-29"}, "TEXT"},
-      {{"2024-1/5"}, "TEXT"},
-      {{"0000-01-01"}, "TEXT"},
-      {{"2024-13-01"}, "TEXT"},
-      {{"2024-001-01"}, "TEXT"},
-      {{"2024-04-31"}, "TEXT"},
-      {{"2024/02/29", "2024-12-31", "2024-1-31"}, "DATE"},
-      {{"2024-02-3a"}, "TEXT"},
-      {{"2024-0a-01"}, "TEXT"},
-      {{"2024-02/29"}, "TEXT"},
-      {{"2024-00-10"}, "TEXT"},
-      {{"2024-10-00"}, "TEXT"},
-      {{"1", "2024-01-01"}, "TEXT"},
-  };
-  for (const TypeCase& c : cases) {
-    text::ColumnGuess guess;
-    std::string shown;
-    for (const char* v : c.values) {
-      text::FieldView field;
-      if (v && std::string_view(v) == "\"\"") field = {"", true};
-      else if (v) field = {v, false};
-      guess.observe(field);
-      shown += (v ? v : "null") + std::string(" ");
-    }
-    EXPECT_EQ(declaredTypeName(guess.decide()), c.type) << shown;
-  }
-}
-
-// numberShape reads digits several bytes at a time: a byte that is no digit
-// at any place of any length, and digits up to any length, against a plain
-// reading of the same rule.
-TEST(TypeDecision, NumberShapeAtEveryLengthAndPlace) {
-  auto plain = [](std::string_view s) {
-    text::NumberShape shape;
-    const std::size_t sign = !s.empty() && s[0] == '-';
-    const std::size_t point = s.find('.');
-    const std::string_view whole = s.substr(sign, point == std::string_view::npos ? s.npos : point - sign);
-    const std::string_view fraction = point == std::string_view::npos ? "" : s.substr(point + 1);
-    auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == d.npos; };
-    if (whole.empty() || !digits(whole) || !digits(fraction) || (point != s.npos && fraction.empty())) return shape;
-    if (whole.size() > 1 && whole[0] == '0') return shape;
-    const bool zero = whole == "0";
-    const std::size_t significant =
-        zero ? fraction.size() - std::min(fraction.find_first_not_of('0'), fraction.size()) : whole.size() + fraction.size();
-    if (significant > text::kMaxDecimalDigits) return shape;
-    shape.kind = fraction.empty() ? text::NumberShape::Kind::Integer : text::NumberShape::Kind::Decimal;
-    shape.integerDigits = zero ? 0 : static_cast<int>(whole.size());
-    shape.fractionDigits = static_cast<int>(fraction.size());
-    return shape;
-  };
-  for (std::size_t length = 1; length <= 20; ++length) {
-    const std::string digits = std::string("9876543210123456789012").substr(0, length);
-    for (const std::string& base : {digits, "-" + digits, digits.substr(0, 1) + "." + digits})
-      for (std::size_t at = 0; at <= base.size(); ++at)
-        for (const char other : {'/', ':', '.', ' ', 'a', '-', '\0', '\x80', '\xB9', '\xFF'}) {
-          std::string value = base;
-          if (at < value.size()) value[at] = other;
-          const text::NumberShape got = text::numberShape(value), want = plain(value);
-          EXPECT_TRUE(got.kind == want.kind && got.integerDigits == want.integerDigits &&
-                      got.fractionDigits == want.fractionDigits)
-              << "\"" << value << "\"";
-        }
-  }
-}
-
-TEST(ColumnNames, UniqueWithoutRegardToCase) {
-  EXPECT_EQ(text::columnNames({}, 2), (std::vector<std::string>{"F1", "F2"}));
-  EXPECT_EQ(text::columnNames({"a", "A", "", " b ", "F4", "a2"}, 7),
-            (std::vector<std::string>{"a", "A3", "F3", "b", "F4", "a2", "F7"}));
-  EXPECT_EQ(text::columnNames({"", "F1"}, 2), (std::vector<std::string>{"F12", "F1"}));
-}
-
 TEST(TextDriverProgress, CountsBothPasses) {
   TempDir dir;
   std::string bytes;
@@ -689,5 +288,168 @@ TEST(TextDriverProgress, ValueChangedLateInTheSecondPassIsNamed) {
   }
   EXPECT_FALSE(db.tableExists("t"));
 }
+
+}  // namespace
+
+namespace {
+
+// The table in one line: "name TYPE; ... | row | row", texts in quotes.
+std::string dumpTable(const sqlite::Database& db) {
+  sqlite::Statement st(db, "SELECT * FROM \"list\" ORDER BY rowid");
+  std::string out;
+  for (int i = 0; i < st.columnCount(); ++i)
+    out += (i ? "; " : "") + std::string(st.columnName(i)) + " " + std::string(st.columnDeclaredType(i));
+  while (st.step()) {
+    out += " |";
+    for (int i = 0; i < st.columnCount(); ++i) {
+      switch (st.columnType(i)) {
+        case sqlite::ValueType::Null: out += " null"; break;
+        case sqlite::ValueType::Integer: out += " " + std::to_string(st.columnInt64(i)); break;
+        case sqlite::ValueType::Float: out += " " + formatShortest(st.columnDouble(i)); break;
+        default: out += " '" + std::string(st.columnText(i)) + "'"; break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string utf16le(std::u16string_view text) {
+  std::string out;
+  for (char16_t u : text) out += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  return out;
+}
+
+struct SchemaTextCase {
+  const char* label;
+  std::string schema;    // the Schema.ini; empty: none
+  std::string text;      // list.txt
+  std::string expected;  // dumpTable(), or "error FILE:LINE[:COLUMN] words of the message"
+};
+
+void PrintTo(const SchemaTextCase& c, std::ostream* os) { *os << c.label; }
+
+const SchemaTextCase kCases[] = {
+    {"CSV with the header row named by Schema.ini", "[list.txt]\nFormat=CSVDelimited\nColNameHeader=True\n",
+     "编号,姓名\n007,张三\n", "编号 TEXT; 姓名 TEXT | '007' '张三'"},
+    {"tab delimited, header off", "[LIST.TXT]\nformat=tabdelimited\nColNameHeader=False\n", "a,b\t1\n",
+     "F1 TEXT; F2 INTEGER | 'a,b' 1"},
+    {"own delimiter, quotes as characters", "[list.txt]\nFormat=Delimited(|)\nTextDelimiter=none\n",
+     "\"x|y\"|2.50\n", "F1 TEXT; F2 TEXT; F3 DECIMAL(3,2) | '\"x' 'y\"' 2.5"},
+    {"a section for another file only", "[other.txt]\nFormat=TabDelimited\nCol1=x Nonsense\n", "a\tb,1\n",
+     "F1 TEXT; F2 INTEGER | 'a\tb' 1"},
+    {"fixed width in code page 936 bytes, short lines, trailing spaces",
+     "[list.txt]\nFormat=FixedLength\nCol1=编号 Text Width 4\nCol2=姓名 Text Width 6\nCol3=金额 Width 6\n",
+     "0001\xD5\xC5\xC8\xFD\xB7\xE1 12.50\r\n0002\xC0\xEE\xCB\xC4\r\n\r\n003 \n",
+     "编号 TEXT(4); 姓名 TEXT(6); 金额 DECIMAL(4,2) | '0001' '张三丰' 12.5 | '0002' '李四' null | '003' null null"},
+    {"fixed width in UTF-8 characters, the header line skipped for declared names",
+     "[list.txt]\nFormat=FixedLength\nColNameHeader=True\nCol1=a Width 3\nCol2=b Text Width 2\n",
+     "编号 名字\n张三丰李四\n  1ab\n", "a TEXT; b TEXT(4) | '张三丰' '李四' | '  1' 'ab'"},
+    {"fixed width in UTF-16 characters, quote and delimiter not read", "[list.txt]\nFormat=FixedLength\nCharacterSet=UNICODE\nTextDelimiter=,\nCol1=a Width 2\nCol2=b Width 1\n",
+     utf16le(u"张三x\r\n李y\r\n"), "a TEXT; b TEXT | '张三' 'x' | '李y' null"},
+    {"fixed width ending inside a character", "[list.txt]\nFormat=FixedLength\nCol1=a Width 3\nCol2=b Width 3\n",
+     "ab1\nxy\xD5\xC5z\n", "error list.txt:2:1 宽度 3 结束在一个字符的中间"},
+    {"fixed width line longer than the widths", "[list.txt]\nFormat=FixedLength\nCol1=a Width 2\n",
+     "ab  \nabc\n", "error list.txt:2 多出的内容"},
+    {"ANSI overrides the detection", "[list.txt]\nCharacterSet=ANSI\n", "\xC3\xA9\xC3\xA9\n", "F1 TEXT | '茅茅'"},
+    {"UNICODE without a byte order mark", "[list.txt]\nCharacterSet=UNICODE\n",
+     std::string("a\0,\0\x20\x54\n\0", 8), "F1 TEXT; F2 TEXT | 'a' '吠'"},
+    {"65001", "[list.txt]\nCharacterSet=65001\n", "\xE5\xBC\xA0\n", "F1 TEXT | '张'"},
+    {"a Windows code page", "[list.txt]\nCharacterSet=1252\n", "caf\xE9\n", "F1 TEXT | 'café'"},
+    {"declared types, a date layout, a decimal comma, columns beyond the entries",
+     "[list.txt]\nFormat=Delimited(;)\nDateTimeFormat=yyyymmdd\nDecimalSymbol=,\nCol1=在职 Bit\nCol2=年龄 Byte\n"
+     "Col3=部门 Short\nCol4=工号 Long\nCol5=工资 Currency\nCol6=比率 Double\nCol7=入职 DateTime\n"
+     "Col8=姓名 Char Width 6\nCol9=备注 LongChar\n",
+     "True;30;-2;0012;1234,5;1,5e3;20240229;张三;长文本;007\nno;;7;9;0,0001;-0,25;19991231;;\"\";x\n",
+     "在职 LOGICAL; 年龄 INTEGER; 部门 INTEGER; 工号 INTEGER; 工资 DECIMAL(15,4); 比率 DOUBLE; 入职 DATE; "
+     "姓名 TEXT(6); 备注 LONGTEXT; F10 TEXT"
+     " | 1 30 -2 12 1234.5 1500 '2024-02-29' '张三' '长文本' '007' | 0 null 7 9 1e-04 -0.25 '1999-12-31' null '' 'x'"},
+    {"a memo keeps numbers as written", "[list.txt]\nCol1=m Memo\n", "007\n 1.50 \n1e5\n",
+     "m LONGTEXT | '007' | ' 1.50 ' | '1e5'"},
+    {"a declared name and a header name alike", "[list.txt]\nColNameHeader=True\nCol1=ID Long\n",
+     "x,id\n1,2\n", "ID INTEGER; id2 INTEGER | 1 2"},
+    {"misfit: a delimited Text width counts GB18030 bytes, also in a UTF-8 file",
+     "[list.txt]\nCol1=姓名 Text Width 4\n", "张三\n张三丰\n",
+     "error list.txt:2:1 第 2 条记录：列“姓名”的值不符合 Schema.ini 声明的类型 Text，在 dBASE 文件中占 6 字节"},
+    {"misfit: a delimited Text width counts GB18030 bytes, also in a UTF-16 file",
+     "[list.txt]\nCharacterSet=UNICODE\nCol1=n Text Width 4\n", utf16le(u"ab\r\n丰收年\r\n"),
+     "error list.txt:2:1 占 6 字节（GB18030），超过了宽度 4"},
+    {"a delimited Text width is the .dbf width, never widened", "[list.txt]\nCol1=n Text Width 5\n",
+     "张三\nab\n", "n TEXT(5) | '张三' | 'ab'"},
+    {"misfit: out of the declared range", "[list.txt]\nCol1=a Short\n", "1\n40000\n",
+     "error list.txt:2:1 第 2 条记录：列“a”的值不符合 Schema.ini 声明的类型 Short"},
+    {"misfit: text longer than its width", "[list.txt]\nColNameHeader=True\nCol1=a Text Width 4\n",
+     "h\n\xD5\xC5\xC8\xFD\n\xD5\xC5\xC8\xFDx\n", "error list.txt:3:1 第 2 条记录：列“a”的值不符合 Schema.ini 声明的类型 Text"},
+    {"misfit: a date not in the layout", "[list.txt]\nDateTimeFormat=dd/mm/yyyy\nCol1=d Date\n",
+     "01/02/2024\n2024-02-01\n", "error list.txt:2:1 须是按 dd/mm/yyyy 书写的真实日期"},
+    {"misfit: more decimals than Currency keeps", "[list.txt]\nCol1=m Currency\n", "1.12345\n",
+     "error list.txt:1:1 小数最多 4 位"},
+    {"misfit: not a truth value", "[list.txt]\nCol1=b Bit\n", "maybe\n", "error list.txt:1:1 True/False"},
+    {"code page 936 reads the single byte 0x80 as the euro sign", "[list.txt]\nCharacterSet=936\n",
+     "1,\x80" "100\r\n", "F1 INTEGER; F2 TEXT | 1 '€100'"},
+    {"ANSI, fixed width: a euro sign written as 0x80 is one byte of the line",
+     "[list.txt]\nFormat=FixedLength\nCharacterSet=ANSI\nCol1=a Text Width 4\nCol2=b Text Width 2\n",
+     "\x80" "100\xD5\xC5\n", "a TEXT(5); b TEXT(2) | '€100' '张'"},
+    {"ANSI, fixed width: a euro sign written as A2 E3 is two", "[list.txt]\nFormat=FixedLength\nCharacterSet=ANSI\nCol1=a Width 3\nCol2=b Width 2\n",
+     "\xA2\xE3" "1\xD5\xC5\n", "a TEXT; b TEXT | '€1' '张'"},
+    {"ANSI, fixed width: a euro sign written both ways in one file, each counted as written",
+     "[list.txt]\nFormat=FixedLength\nCharacterSet=ANSI\nCol1=a Width 3\n", "\x80" "12\n\xA2\xE3" "1\n\x80\xA2\xE3\n",
+     "a TEXT | '€12' | '€1' | '€€'"},
+    {"54936 is GB18030 itself, without a single byte 0x80", "[list.txt]\nCharacterSet=54936\n", "1,\x80\n",
+     "error list.txt:1:2 0x80"},
+    {"UNICODE with a big-endian byte order mark", "[list.txt]\nCharacterSet=UNICODE\n",
+     std::string("\xFE\xFF\x00\x31\x00\x2C\x5F\x20\x4E\x09\x00\x0D\x00\x0A", 14), "F1 INTEGER; F2 TEXT | 1 '张三'"},
+    {"1201 with a little-endian byte order mark", "[list.txt]\nCharacterSet=1201\n", "\xFF\xFE" + utf16le(u"a,1\n"),
+     "F1 TEXT; F2 INTEGER | 'a' 1"},
+    {"65001 with a UTF-16 byte order mark", "[list.txt]\nCharacterSet=65001\n", "\xFF\xFE" + utf16le(u"张\n"),
+     "F1 TEXT | '张'"},
+    {"U+FFFE is not text", "[list.txt]\nCharacterSet=UNICODE\n", utf16le(u"a\n\xFFFE\n"),
+     "error list.txt:2:1 U+FFFE"},
+    {"a UTF-16 surrogate without its other half is not text", "[list.txt]\nCharacterSet=UNICODE\n",
+     utf16le(u"a\n") + std::string("\x00\xD8", 2) + utf16le(u"b\n"), "error list.txt:2:1 无法按 UTF-16LE 解码的字节 0x00 0xD8"},
+    {"misfit: Single beyond its range", "[list.txt]\nCol1=A Single\n", "350000000000000000000000000000000000000\n",
+     "error list.txt:1:1 第 1 条记录：列“A”的值不符合 Schema.ini 声明的类型 Single，超出了 Single 的范围"},
+    {"misfit: a Double whose digits the .dbf would change", "[list.txt]\nCol1=A Double\n",
+     "12.5\n1000000000000000000000000000000\n", "error list.txt:2:1 存入后会变成 1000000000000000019884624838656"},
+    {"misfit: more digits than a Double keeps", "[list.txt]\nCol1=A Float\n", "12345678901234567\n",
+     "error list.txt:1:1 存入后会变成 12345678901234568"},
+    {"misfit: a Double too wide for a dBASE number", "[list.txt]\nCol1=A Double\n", "1180591620717411303424\n",
+     "error list.txt:1:1 需要 22 位，超过了最多 20 位"},
+    {"misfit: the numbers of a Double column too wide together", "[list.txt]\nCol1=A Double\n",
+     "123456789012345\n0.000001\n", "error list.txt:2:1 需要 22 位"},
+    {"Single and Double keep their numbers", "[list.txt]\nCol1=A Single\nCol2=B Double\n",
+     "1.5e3,0.1\n-0.125,-0\n", "A DOUBLE; B DOUBLE | 1500 0.1 | -0.125 0"},
+    {"fixed width: a 0x1A ending the file is its end", "[list.txt]\nFormat=FixedLength\nCol1=a Width 2\n",
+     "12\r\n34\r\n\x1A", "a INTEGER | 12 | 34"},
+    {"a code page file ending in 0x1A", "[list.txt]\nCharacterSet=1252\n", "caf\xE9\x1A", "F1 TEXT | 'café'"},
+    {"a malformed entry", "[list.txt]\nFormat=CSVDelimited\nCol1=a Varchar\n", "1\n", "error Schema.ini:3 Varchar"},
+};
+
+class SchemaText : public testing::TestWithParam<SchemaTextCase> {};
+
+TEST_P(SchemaText, Imports) {
+  const SchemaTextCase& c = GetParam();
+  TempDir dir;
+  if (!c.schema.empty()) dir.write("Schema.ini", c.schema);
+  dir.write("list.txt", c.text);
+  Catalog().create(creationString(dir.folder()));
+  Connection con;
+  con.setConnectionString(workingConnectionString(dir.folder()));
+  try {
+    con.execute("Select * Into list From [Text;HDR=No;FMT=Delimited;Database=" + dir.folder() + "].list.txt");
+  } catch (const FileError& e) {
+    std::string at = e.file().substr(dir.folder().size()) + ":" + std::to_string(e.line()) +
+                     (e.column() ? ":" + std::to_string(e.column()) : "");
+    ASSERT_TRUE(c.expected.starts_with("error " + at + " ")) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.expected.substr(7 + at.size())), std::string::npos) << e.what();
+    EXPECT_FALSE(sqlite::Database::open(workingDatabasePath(dir.folder())).tableExists("list"));
+    return;
+  }
+  EXPECT_EQ(dumpTable(sqlite::Database::open(workingDatabasePath(dir.folder()))), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SchemaText, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<SchemaTextCase>& param) {
+                           return "case" + std::to_string(param.index);
+                         });
 
 }  // namespace
