@@ -1,5 +1,6 @@
 // The working store's strings the window and the converter hand the engine:
-// the working database's path and connection strings.
+// the working database's path and connection strings, and the trims and
+// path parts they are made of.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The field layout's limits, checked before anything is written.
+// The field layout: the format's limits, checked as the fields are decided.
 
 #include <gtest/gtest.h>
 
