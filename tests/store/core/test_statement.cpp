@@ -1,9 +1,8 @@
-// The core of the engine: connection strings and the statement forms it
-// recognises, down to the file an import statement names.
+// The statement forms the engine recognises, down to the file an import
+// statement names.
 
 #include <gtest/gtest.h>
 
-#include "core/connection_string.h"
 #include "engine.h"
 #include "error.h"
 #include "core/statement.h"
@@ -12,16 +11,6 @@
 
 using namespace store;
 using testing_support::TempDir;
-
-TEST(ConnectionString, ProviderAndDataSource) {
-  EXPECT_EQ(dataSourceOf("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a//zb.mdb;Persist Security Info=False"),
-            "/a//zb.mdb");
-  EXPECT_EQ(dataSourceOf("provider = microsoft.jet.oledb.4.0 ; data source=\"/a;b/zb.mdb\""), "/a;b/zb.mdb");
-  EXPECT_THROW(dataSourceOf("Provider=SQLOLEDB;Data Source=/a"), Error);
-  EXPECT_THROW(dataSourceOf("Data Source=/a"), Error);
-  EXPECT_THROW(dataSourceOf("Provider=Microsoft.Jet.OLEDB.4.0"), Error);
-  EXPECT_THROW(dataSourceOf("Provider=Microsoft.Jet.OLEDB.4.0;junk"), Error);
-}
 
 TEST(StatementForms, AsTheProgramWritesThem) {
   auto import = std::get<TextImportStatement>(

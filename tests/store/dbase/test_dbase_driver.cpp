@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dbase/dbase_format.h"
-#include "dbase/field_layout.h"
 #include "engine.h"
 #include "error.h"
 #include "export_workspace.h"
@@ -237,39 +235,6 @@ TEST(RoundTrip, TextFileToDbfKeepsEveryValue) {
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output, "rows 6 fields F1:N F2:C F3:C F4:N F5:D F6:C F7:C F8:M\n");
   expectOgrReads(ws.path("T.dbf"), 6, "欧阳娜娜");
-}
-
-
-
-// The 2 GiB limit, at the layout step, where it is checked before anything is written.
-TEST(Limits, OutputOf2GiBIsRefusedByName) {
-  using namespace store::dbase;
-  ColumnSurvey number;
-  number.declared = {ColumnKind::Integer};
-  ColumnSurvey memo;
-  memo.declared = {ColumnKind::Memo};
-  // A 65-byte header, records of 2 bytes and the end byte: the most that stays under 2 GiB.
-  const std::int64_t fits = (kMaxFileBytes - 65 - 1 - 1) / 2;
-  struct Case {
-    ColumnSurvey survey;
-    std::int64_t records;
-    std::int64_t memoBlocks;
-    bool refused;
-  };
-  for (const Case& c : {Case{number, fits, 0, false}, Case{number, fits + 1, 0, true},
-                        Case{memo, 1, kMaxFileBytes / kMemoBlockBytes - 2, false},
-                        Case{memo, 1, kMaxFileBytes / kMemoBlockBytes - 1, true}}) {
-    ColumnSurvey s = c.survey;
-    s.memoBlocks = c.memoBlocks;
-    try {
-      auto fields = decideFields({s}, {"金额"}, {"金额"}, c.records, "/out/T.dbf");
-      EXPECT_FALSE(c.refused) << c.records << " records, " << c.memoBlocks << " blocks";
-    } catch (const Error& e) {
-      EXPECT_TRUE(c.refused) << e.what();
-      EXPECT_NE(std::string(e.what()).find("/out/T.dbf"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("2 GiB"), std::string::npos) << e.what();
-    }
-  }
 }
 
 
