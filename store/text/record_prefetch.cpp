@@ -65,68 +65,6 @@ std::size_t BatchRelay::take() {
   return consumed_ % 2;
 }
 
-PrefetchingSource::PrefetchingSource(std::unique_ptr<RecordSource> source, std::function<std::int64_t()> bytesRead)
-    : source_(std::move(source)),
-      sourceBytes_(std::move(bytesRead)),
-      relay_([this](std::size_t slot) { return fillBatch(batches_[slot]); }) {}
-
-std::unique_ptr<PrefetchingSource> PrefetchingSource::start(std::unique_ptr<RecordSource> source,
-                                                            std::function<std::int64_t()> bytesRead) {
-  std::unique_ptr<PrefetchingSource> p(new PrefetchingSource(std::move(source), std::move(bytesRead)));
-  p->relay_.start();
-  return p;
-}
-
-// Fills batch with the next records; false once the source has ended.
-bool PrefetchingSource::fillBatch(Batch& batch) {
-  batch.text.clear();
-  batch.spans.clear();
-  batch.records.clear();
-  batch.error = nullptr;
-  batch.last = false;
-  try {
-    while (batch.text.size() < kBatchTextBytes && batch.records.size() < kBatchRecords) {
-      if (!source_->next()) {
-        batch.last = true;
-        break;
-      }
-      const Record& r = source_->record();
-      batch.records.push_back({r.line, batch.spans.size(), r.fields.size()});
-      for (const FieldView& f : r.fields) {
-        batch.spans.push_back({batch.text.size(), batch.text.size() + f.text.size(), f.quoted});
-        batch.text += f.text;
-      }
-    }
-  } catch (...) {
-    batch.error = std::current_exception();
-    batch.last = true;
-  }
-  batch.bytesRead = sourceBytes_ ? sourceBytes_() : 0;
-  return !batch.last;
-}
-
-bool PrefetchingSource::next() {
-  while (!current_ || nextRecord_ == current_->records.size()) {
-    if (current_) {
-      if (current_->error) std::rethrow_exception(current_->error);
-      if (current_->last) return false;
-    }
-    current_ = &batches_[relay_.take()];
-    nextRecord_ = 0;
-    bytesRead_ = current_->bytesRead;
-  }
-  const Entry& e = current_->records[nextRecord_++];
-  views_.clear();
-  const std::string_view text = current_->text;
-  for (std::size_t i = 0; i < e.spanCount; ++i) {
-    const Span& s = current_->spans[e.firstSpan + i];
-    views_.push_back({text.substr(s.begin, s.end - s.begin), s.quoted});
-  }
-  record_.line = e.line;
-  record_.fields = views_;
-  return true;
-}
-
 StoredRecords::StoredRecords(std::unique_ptr<RecordSource> source, std::function<std::int64_t()> bytesRead,
                              std::size_t columns, bool skipFirst, Convert convert)
     : source_(std::move(source)),

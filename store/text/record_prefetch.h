@@ -1,8 +1,7 @@
 #pragma once
-// A record source read a batch ahead on a second thread, so that splitting
-// and decoding the text overlap with the inserts; and the same for records
-// already converted to the values the working table stores, so that the
-// thread that inserts only binds and steps.
+// Records converted a batch ahead on a second thread to the values the
+// working table stores, so that splitting and decoding the text overlap with
+// the inserts and the thread that inserts only binds and steps.
 
 #include <condition_variable>
 #include <cstdint>
@@ -53,54 +52,6 @@ class BatchRelay {
   std::thread thread_;          // none when filling in the caller's thread
 };
 
-class PrefetchingSource final : public RecordSource {
- public:
-  // Takes the source over; from then on only the second thread touches it
-  // and bytesRead, which it calls after each batch. When no thread can be
-  // started, the records are read in the caller's thread instead.
-  static std::unique_ptr<PrefetchingSource> start(std::unique_ptr<RecordSource> source,
-                                                  std::function<std::int64_t()> bytesRead);
-  PrefetchingSource(const PrefetchingSource&) = delete;
-  PrefetchingSource& operator=(const PrefetchingSource&) = delete;
-
-  // The source's records in order, with their lines; the source's error
-  // comes out after the records read before it.
-  bool next() override;
-  const Record& record() const noexcept override { return record_; }
-  // What bytesRead said when the current record's batch was full.
-  std::int64_t bytesRead() const noexcept { return bytesRead_; }
-
- private:
-  struct Span {
-    std::size_t begin, end;
-    bool quoted;
-  };
-  struct Entry {
-    std::int64_t line;
-    std::size_t firstSpan, spanCount;
-  };
-  struct Batch {
-    std::string text;             // every field's text, back to back
-    std::vector<Span> spans;      // fields in text
-    std::vector<Entry> records;   // records in spans
-    std::exception_ptr error;     // what ended the source, after these records
-    bool last = false;            // no batch follows
-    std::int64_t bytesRead = 0;
-  };
-  PrefetchingSource(std::unique_ptr<RecordSource> source, std::function<std::int64_t()> bytesRead);
-  bool fillBatch(Batch& batch);
-
-  std::unique_ptr<RecordSource> source_;
-  std::function<std::int64_t()> sourceBytes_;
-  Batch batches_[2];
-  Batch* current_ = nullptr;    // the batch being read, or none
-  std::size_t nextRecord_ = 0;  // in current_
-  std::vector<FieldView> views_;
-  Record record_;
-  std::int64_t bytesRead_ = 0;
-  BatchRelay relay_;            // last: its thread stops before the batches go
-};
-
 // Records converted a batch ahead on a second thread to the values the
 // working table stores.
 class StoredRecords {
@@ -116,8 +67,10 @@ class StoredRecords {
     std::int64_t bytesRead = 0;
   };
 
-  // Takes the source over, as PrefetchingSource does; skipFirst: its first
-  // record is not data (a header).
+  // Takes the source over; from then on only the second thread touches it
+  // and bytesRead, which it calls after each batch. When no thread can be
+  // started, the records are converted in the caller's thread instead.
+  // skipFirst: its first record is not data (a header).
   static std::unique_ptr<StoredRecords> start(std::unique_ptr<RecordSource> source,
                                               std::function<std::int64_t()> bytesRead, std::size_t columns,
                                               bool skipFirst, Convert convert);

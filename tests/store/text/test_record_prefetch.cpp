@@ -1,4 +1,4 @@
-// Records read, and values converted, a batch ahead on another thread.
+// Values converted a batch ahead on another thread.
 
 #include <gtest/gtest.h>
 
@@ -36,27 +36,6 @@ class Counting final : public text::RecordSource {
   std::vector<text::FieldView> fields_;
   text::Record record_;
 };
-
-// Read a batch ahead, the records keep their order, lines and fields across
-// batch ends, and the source's error comes out after the records before it.
-TEST(RecordPrefetch, SameRecordsThenTheError) {
-  auto source = text::PrefetchingSource::start(std::make_unique<Counting>(), [] { return std::int64_t{7}; });
-  for (std::int64_t n = 1; n <= kPrefetchRecords; ++n) {
-    ASSERT_TRUE(source->next());
-    const text::Record& r = source->record();
-    ASSERT_EQ(r.line, n);
-    ASSERT_EQ(r.fields.size(), 2u);
-    ASSERT_EQ(r.fields[0].text, std::to_string(n));
-    ASSERT_EQ(r.fields[1].isNull(), n % 2 == 1);
-  }
-  EXPECT_EQ(source->bytesRead(), 7);
-  try {
-    source->next();
-    FAIL() << "the source's error must come out";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.line(), kPrefetchRecords + 1);
-  }
-}
 
 // Converted a batch ahead: the first record (a header) skipped, then every
 // record's values in order, the columns past its fields null, in batches of
