@@ -176,6 +176,10 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string error;  // a part of the message
 };
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
 
 class OptionUsage : public testing::TestWithParam<UsageCase> {};
 

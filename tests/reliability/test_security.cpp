@@ -35,6 +35,8 @@ struct NameCase {
   const char* file;
   bool accepted;       // by the import command's rule
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.folder << "/" << c.file; }
+
 
 class CraftedNames : public testing::TestWithParam<NameCase> {};
 

@@ -18,6 +18,8 @@ struct RouteCase {
   std::string schema = {};  // Schema.ini beside the file; empty: none
   bool fails = false;       // both routes refuse it, with one message
 };
+inline void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
 
 inline std::string fixture(const char* name) { return readFile(std::string(TXT2DBF_FIXTURES) + "/" + name); }
 

@@ -24,6 +24,8 @@ struct ExportCase {
   std::vector<std::string> records;  // raw bytes; empty when the values say enough
   std::string values;                // dbfread's records, one JSON line each
 };
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
 
 std::vector<ExportCase> exportCases() {
   std::vector<ExportCase> cases = {
@@ -126,6 +128,8 @@ struct RefusedCase {
   std::string sql;
   std::vector<std::string> said;  // parts of the message besides the file
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 
 std::vector<RefusedCase> refusedCases() {
   std::string many = "CREATE TABLE T(", wide = "CREATE TABLE T(", values = "INSERT INTO T VALUES(";

@@ -57,6 +57,8 @@ struct Change {
   std::string fields;  // then dbfread's line of fields
   std::string last;    // and its last record
 };
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 
 class ChangedAfterImport : public testing::TestWithParam<Change> {};
 

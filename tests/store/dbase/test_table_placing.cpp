@@ -153,6 +153,8 @@ struct FullDiskCase {
   std::string sql;
   std::string failing;  // the file that hits the limit
 };
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 

@@ -29,6 +29,8 @@ struct ScanCase {
   Charset::Kind charset = Charset::Kind::Detect;
   char delimiter = ',';
 };
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 
 
 // What a scan found, as one text: the columns, then every record read part by
