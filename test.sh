@@ -4,7 +4,15 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+# The Windows tests' Wine prefixes keep a server and its services running
+# for the run; they end with it, whatever its outcome.
+stop_wine() {
+  local prefix
+  for prefix in "$top"/build-windows/wine*/; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  done
+}
+trap 'rm -f "$summary"; stop_wine' EXIT
 # suite DIR [ctest options...]: one ctest run, its summary line kept for the total.
 suite() {
   local dir=$1; shift
