@@ -38,11 +38,15 @@ void LayoutSurvey::addColumn() {
 
 // Under the number slots' scale of 0 a number's text is its digits
 // (SurveySink::digits), found once for both.
-void LayoutSurvey::addNumber(std::int64_t row, int column, const text::DecidedNumber& number) {
+void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view written, const text::NumberShape& shape) {
   const auto i = static_cast<std::size_t>(column);
-  const std::string_view digits = text::numberDigits(number);
-  if (alive_[kInteger][i]) SurveySink{*builders_[kInteger], row, column}.digits(digits);
-  if (alive_[kDecimal][i]) SurveySink{*builders_[kDecimal], row, column}.digits(digits);
+  int fraction;
+  const std::string_view digits = text::numberDigits({written, shape, shape.kind == text::NumberShape::Kind::Decimal}, fraction);
+  // A fraction left the integer slot dead, and only a decimal has one.
+  if (fraction > 0) return SurveySink{*builders_[kDecimal], row, column}.digits(digits, true);
+  const bool zeroOrOne = digits == "0" || digits == "1";
+  if (alive_[kInteger][i]) SurveySink{*builders_[kInteger], row, column}.whole(digits, zeroOrOne);
+  if (alive_[kDecimal][i]) SurveySink{*builders_[kDecimal], row, column}.whole(digits, zeroOrOne);
 }
 
 void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) {
@@ -92,7 +96,7 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
         if (shape.kind == text::NumberShape::Kind::None ||
             shape.integerDigits + shape.fractionDigits > text::kMaxDecimalDigits)
           decimalAlive[i] = false;
-        if (integerAlive[i] || decimalAlive[i]) addNumber(row, column, {trimSpaces(field.text), shape, shape.kind == text::NumberShape::Kind::Decimal});
+        if (integerAlive[i] || decimalAlive[i]) addNumber(row, column, trimSpaces(field.text), shape);
       }
       if (dateAlive[i] && (dateAlive[i] = found.date))
         SurveySink{asDate, row, column}.date(std::string_view(found.isoDate, sizeof found.isoDate));

@@ -40,8 +40,8 @@ class LayoutSurvey final : public text::PartObserver {
   enum Slot { kText, kInteger, kDecimal, kDate, kSlots };
   void addColumn();
   // A value of a number's shape under the number slots still alive, as
-  // each would be told it (text::tellShaped) were the column decided so.
-  void addNumber(std::int64_t row, int column, const text::DecidedNumber& number);
+  // each would be told it (text::tellValue) were the column decided so.
+  void addNumber(std::int64_t row, int column, std::string_view written, const text::NumberShape& shape);
 
   text::DeclaredTypes declared_;                      // this part's own: its conversions keep scratch space
   std::string file_;

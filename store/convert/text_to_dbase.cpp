@@ -99,21 +99,24 @@ class DirectEncoder final : public RecordEncoder {
                 const std::vector<char>& declaredColumns, const text::TextFormat& format, const std::string& path,
                 bool asIs)
       : d_(d), fields_(fields), declaredColumns_(declaredColumns.data()), declared_(format, path), path_(path),
-        asIs_(asIs) {}
+        asIs_(asIs) {
+    for (const text::ColumnPlan& column : d.plan) types_.push_back(column.type);
+  }
 
   // Values that no longer fit what the first pass decided mean the file
   // changed in between. asIs: the GB18030 text as it stands (takesGb18030AsIs),
   // which throws NotOwnForm at text that needs decoding.
   void encode(const text::Record& record, std::int64_t row, dbase::RecordWriter& writer) override {
     if (record.fields.size() > d_.plan.size()) text::changedWhileRead(path_, record.line);
+    RecordSink sink{writer, fields_.data(), row, asIs_, written_};
+    const ColumnType* const types = types_.data();
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
       const bool declared = declaredColumns_[i];
       // A null of a column the file does not declare is a blank field, as
       // the record already is (tellValue, setNull).
-      if (field.isNull() && !declared) continue;
-      const int column = static_cast<int>(i);
-      RecordSink sink{writer, fields_[i], row, column, asIs_, written_};
+      if (!declared && field.isNull()) continue;
+      sink.column = static_cast<int>(i);
       // A value that no longer fits its decided type, is wider than
       // surveyed, or takes a memo beyond its blocks: the file changed.
       bool fits = true;
@@ -122,7 +125,7 @@ class DirectEncoder final : public RecordEncoder {
           fits = text::storedValue(declared_, d_.plan, i, field, value_);
           if (fits) text::tellStored(value_, sink);
         } else {
-          fits = text::tellValue(d_.plan[i].type, field, sink);
+          fits = text::tellValue(types[i], field, sink);
         }
       } catch (const MisfitError&) {
         fits = false;
@@ -135,6 +138,7 @@ class DirectEncoder final : public RecordEncoder {
   const Decisions& d_;
   const std::vector<dbase::FieldDescriptor>& fields_;
   const char* declaredColumns_;
+  std::vector<ColumnType> types_;       // each column's decided type (its plan's)
   const text::DeclaredTypes declared_;  // this part's own: conversions keep scratch space
   const std::string& path_;
   bool asIs_;

@@ -1,6 +1,5 @@
 #include "text/value_rule.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "text/schema/declared_types.h"
@@ -19,18 +18,6 @@ void applyAffinity(const ColumnType& type, StoredValue& value) noexcept {
   if (whole == INT64_MIN || whole == INT64_MAX) return;
   value.kind = StoredValue::Kind::Integer;
   value.integer = whole;
-}
-
-std::string_view numberText(const DecidedNumber& number, int scale, std::string& out) {
-  int fraction;
-  const std::string_view kept = numberDigits(number, fraction);
-  const std::size_t zeros = static_cast<std::size_t>(std::max(scale - fraction, 0));
-  const bool point = zeros > 0 && fraction == 0;
-  out.resize(kept.size() + point + zeros);
-  char* o = std::copy(kept.begin(), kept.end(), out.data());
-  if (point) *o++ = '.';
-  std::fill(o, out.data() + out.size(), '0');
-  return out;
 }
 
 bool isDeclared(const DeclaredTypes& declared, std::size_t i) { return i < declared.size() && declared.hasType(i); }

@@ -18,6 +18,7 @@
 // them as written (an N field's digits, a survey's widths) must come to what
 // the stored value would give it, which tests hold it to.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -65,9 +66,11 @@ concept ValueSink = StoredSink<S> && requires(S& s, const DecidedNumber& n, std:
   s.date(iso);
 };
 
-// A stored value to its sink: the one look at its storage class.
+// A stored value to its sink: the one look at its storage class. This and
+// tellStoredNumber are inline whole, so that a sink in a loop over fields
+// never has its address taken, and stays in registers.
 template <StoredSink Sink>
-void tellStored(const StoredValue& value, Sink& sink) {
+[[gnu::always_inline]] inline void tellStored(const StoredValue& value, Sink& sink) {
   switch (value.kind) {
     case StoredValue::Kind::Null: sink.null(); break;
     case StoredValue::Kind::Integer: sink.integer(value.integer); break;
@@ -122,63 +125,68 @@ inline std::string_view numberDigits(const DecidedNumber& number) noexcept {
 }
 // The same at `scale` decimals, zeros after the point up to it, into out:
 // what an N field of that scale holds of the stored value.
-std::string_view numberText(const DecidedNumber& number, int scale, std::string& out);
+inline std::string_view numberText(const DecidedNumber& number, int scale, std::string& out) {
+  int fraction;
+  const std::string_view kept = numberDigits(number, fraction);
+  const std::size_t zeros = static_cast<std::size_t>(std::max(scale - fraction, 0));
+  const bool point = zeros > 0 && fraction == 0;
+  out.resize(kept.size() + point + zeros);
+  char* o = std::copy(kept.begin(), kept.end(), out.data());
+  if (point) *o++ = '.';
+  std::fill(o, out.data() + out.size(), '0');
+  return out;
+}
 
 // A decided number to a stored sink as the working table keeps it: read, then
 // its column's numeric affinity (a Decimal's 2.0 is the integer 2).
 template <StoredSink Sink>
-void tellStoredNumber(const DecidedNumber& number, Sink& sink) {
+[[gnu::always_inline]] inline void tellStoredNumber(const DecidedNumber& number, Sink& sink) {
   StoredValue value;
   readNumber(number, value);
   applyAffinity(ColumnType{ColumnKind::Integer}, value);
   tellStored(value, sink);
 }
 
-// The decided types' rule, from the shape the scan already found in the
-// trimmed value (the first pass's, or numberShape's): false when the value
-// does not fit the type. Text and Memo keep the field as it is, spaces too;
-// Double (never decided, only declared) is a finite real.
+// The decided types' rule: false when the value does not fit the type.
+// Text and Memo keep the field as it is, spaces too; a number or a date is
+// read with its spaces trimmed; Double (never decided, only declared) is a
+// finite real. Inline into each sink's loop: the converter's second pass
+// tells one value a field, and the call itself would cost it a few percent.
 template <ValueSink Sink>
-bool tellShaped(const ColumnType& type, const FieldView& field, std::string_view trimmed, const NumberShape& shape,
-                Sink& sink) {
+[[gnu::always_inline]] inline bool tellValue(const ColumnType& type, const FieldView& field, Sink& sink) {
   if (field.isNull()) {
     sink.null();
     return true;
   }
-  switch (type.kind) {
-    case ColumnKind::Text:
-    case ColumnKind::Memo: sink.text(field.text); return true;
-    case ColumnKind::Integer:
-    case ColumnKind::Decimal:
-      if (!fitsShape(type, shape)) return false;
-      sink.number(DecidedNumber{trimmed, shape, type.kind == ColumnKind::Decimal});
-      return true;
-    case ColumnKind::Date: {
-      char iso[10];
-      if (!normaliseDate(trimmed, iso)) return false;
-      sink.date(std::string_view(iso, sizeof iso));
-      return true;
-    }
-    case ColumnKind::Double: {
-      double real = 0;
-      auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), real);
-      if (ec != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(real)) return false;
-      sink.real(real);
-      return true;
-    }
-    case ColumnKind::Logical: break;
+  // Tests in the order of how often a column is each: a jump table costs
+  // the second pass more than the two or three tests most fields take.
+  const ColumnKind kind = type.kind;
+  if (kind == ColumnKind::Text || kind == ColumnKind::Memo) {
+    sink.text(field.text);
+    return true;
   }
-  return false;
-}
-
-// The same, the value scanned here.
-template <ValueSink Sink>
-bool tellValue(const ColumnType& type, const FieldView& field, Sink& sink) {
-  if (field.isNull() || type.kind == ColumnKind::Text || type.kind == ColumnKind::Memo)
-    return tellShaped(type, field, field.text, NumberShape{}, sink);
-  const std::string_view trimmed = trimSpaces(field.text);
-  const bool number = type.kind == ColumnKind::Integer || type.kind == ColumnKind::Decimal;
-  return tellShaped(type, field, trimmed, number ? numberShape(trimmed) : NumberShape{}, sink);
+  if (kind == ColumnKind::Integer || kind == ColumnKind::Decimal) {
+    const std::string_view trimmed = trimSpaces(field.text);
+    const NumberShape shape = numberShape(trimmed);
+    if (!fitsShape(type, shape)) return false;
+    sink.number(DecidedNumber{trimmed, shape, kind == ColumnKind::Decimal});
+    return true;
+  }
+  if (kind == ColumnKind::Date) {
+    char iso[10];
+    if (!normaliseDate(trimSpaces(field.text), iso)) return false;
+    sink.date(std::string_view(iso, sizeof iso));
+    return true;
+  }
+  if (kind == ColumnKind::Double) {
+    const std::string_view trimmed = trimSpaces(field.text);
+    double real = 0;
+    auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), real);
+    if (ec != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(real)) return false;
+    sink.real(real);
+    return true;
+  }
+  return false;  // Logical is only ever declared
 }
 
 // A sink of the rule that fills a StoredValue, before affinity: what the

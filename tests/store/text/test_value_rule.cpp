@@ -43,7 +43,7 @@ std::string recordOf(const dbase::FieldDescriptor& field, Tell&& tell) {
     BufferedOutput out(file.file(), 0);
     dbase::RecordWriter writer(fields, out, nullptr, "t.dbf");
     std::string scratch;
-    convert::RecordSink sink{writer, fields[0], 1, 0, false, scratch};
+    convert::RecordSink sink{writer, fields.data(), 1, false, scratch};
     tell(sink);
     writer.endRecord();
     out.flush();
