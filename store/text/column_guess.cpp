@@ -107,6 +107,11 @@ NumberShape numberShape(std::string_view s) noexcept {
   return scanNumber(s, numeric);
 }
 
+void numberShape(std::string_view s, NumberShape& out) noexcept {
+  bool numeric;
+  out = scanNumber(s, numeric);
+}
+
 bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
   // Four digits and a separator, or no date: most values fail here.
   if (s.size() < 8 || s.size() > 10 || (s[4] != '-' && s[4] != '/') || !isDigit(s[0]) || !isDigit(s[1]) ||

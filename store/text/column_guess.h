@@ -26,6 +26,9 @@ struct NumberShape {
 // A plain integer or decimal: optional "-", no leading zero (a lone "0" is
 // fine), digits "." digits, at most 15 significant digits.
 NumberShape numberShape(std::string_view trimmed) noexcept;
+// The same into out, for a loop over millions of values: GCC hands a shape
+// back in registers through a store and a wider load, which stalls.
+void numberShape(std::string_view trimmed, NumberShape& out) noexcept;
 // A real calendar date YYYY-MM-DD or YYYY/MM/DD (month and day of one or two
 // digits), written into out as 'YYYY-MM-DD'. False otherwise.
 bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;

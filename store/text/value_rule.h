@@ -167,7 +167,8 @@ template <ValueSink Sink>
   }
   if (kind == ColumnKind::Integer || kind == ColumnKind::Decimal) {
     const std::string_view trimmed = trimSpaces(field.text);
-    const NumberShape shape = numberShape(trimmed);
+    NumberShape shape;
+    numberShape(trimmed, shape);
     if (!fitsShape(type, shape)) return false;
     sink.number(DecidedNumber{trimmed, shape, kind == ColumnKind::Decimal});
     return true;
