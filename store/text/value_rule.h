@@ -151,15 +151,16 @@ template <StoredSink Sink>
 // Text and Memo keep the field as it is, spaces too; a number or a date is
 // read with its spaces trimmed; Double (never decided, only declared) is a
 // finite real. Inline into each sink's loop: the converter's second pass
-// tells one value a field, and the call itself would cost it a few percent.
+// tells it a value for every field, and made as a call it took a few
+// percent of that pass.
 template <ValueSink Sink>
 [[gnu::always_inline]] inline bool tellValue(const ColumnType& type, const FieldView& field, Sink& sink) {
   if (field.isNull()) {
     sink.null();
     return true;
   }
-  // Tests in the order of how often a column is each: a jump table costs
-  // the second pass more than the two or three tests most fields take.
+  // Tests, text first, not a switch: a few instructions fewer a field in the
+  // second pass, where most fields are text.
   const ColumnKind kind = type.kind;
   if (kind == ColumnKind::Text || kind == ColumnKind::Memo) {
     sink.text(field.text);
