@@ -27,7 +27,7 @@ void LayoutSurvey::addColumn() {
   const std::size_t i = alive_[kText].size();
   for (int slot = 0; slot < kSlots; ++slot) {
     ColumnType type = kSlotTypes[slot];
-    if (slot == kText && i < declared_.size() && declared_.hasType(i)) {
+    if (slot == kText && declared_.typesColumn(i)) {
       type = declared_.typeOf(i);
       if (type.kind == ColumnKind::Text) type.width = 0;  // the table's width is known at the end: never less than a value
     }
@@ -126,7 +126,7 @@ std::vector<dbase::ColumnSurvey> LayoutSurvey::surveysFor(const std::vector<text
   std::vector<dbase::ColumnSurvey> surveys(plan.size());
   for (std::size_t i = 0; i < plan.size(); ++i) {
     Slot slot = kText;
-    const bool declaredHere = i < declared_.size() && declared_.hasType(i);
+    const bool declaredHere = declared_.typesColumn(i);
     if (!declaredHere && plan[i].type.kind == ColumnKind::Integer) slot = kInteger;
     if (!declaredHere && plan[i].type.kind == ColumnKind::Decimal) slot = kDecimal;
     if (!declaredHere && plan[i].type.kind == ColumnKind::Date) slot = kDate;

@@ -63,7 +63,7 @@ void survey(Decisions& d) {
 // N or F field, a decided date in a D field (RecordSink), a decided text.
 bool takesWritten(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields,
                   const text::DeclaredTypes& declared, std::size_t i) {
-  if (text::isDeclared(declared, i)) return false;
+  if (declared.typesColumn(i)) return false;
   switch (d.plan[i].type.kind) {
     case ColumnKind::Integer:
     case ColumnKind::Decimal: return takesDigits(fields[i].type);
@@ -183,7 +183,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Convers
 
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
   std::vector<char> declaredColumns(d.plan.size());
-  for (std::size_t i = 0; i < declaredColumns.size(); ++i) declaredColumns[i] = text::isDeclared(*d.scan.declared, i);
+  for (std::size_t i = 0; i < declaredColumns.size(); ++i) declaredColumns[i] = d.scan.declared->typesColumn(i);
   const bool asIs = gb18030AsIs && takesGb18030AsIs(format, d, fields);
   const PartsToWrite parts{file, sourceBytes, format, d.scan, path, maxFields, fields, firstBlock, path,
                            changedSource};

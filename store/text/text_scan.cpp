@@ -301,7 +301,7 @@ std::vector<ColumnPlan> planColumns(const Scan& scan) {
   std::vector<ColumnPlan> plan;
   for (std::size_t i = 0; i < count; ++i) {
     ColumnType type = i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{};
-    if (i < declared.size() && declared.hasType(i)) type = declared.typeOf(i);
+    if (declared.typesColumn(i)) type = declared.typeOf(i);
     std::string asGiven = i < given.size() ? std::string(trimSpaces(given[i])) : std::string();
     plan.push_back({std::move(names[i]), type, std::move(asGiven)});
   }
@@ -311,7 +311,7 @@ std::vector<ColumnPlan> planColumns(const Scan& scan) {
 std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns) {
   std::vector<std::string> reasons(columns);
   for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i)
-    if (!(i < scan.declared->size() && scan.declared->hasType(i))) reasons[i] = scan.guesses[i].whyText();
+    if (!scan.declared->typesColumn(i)) reasons[i] = scan.guesses[i].whyText();
   return reasons;
 }
 

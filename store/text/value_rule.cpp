@@ -20,12 +20,10 @@ void applyAffinity(const ColumnType& type, StoredValue& value) noexcept {
   value.integer = whole;
 }
 
-bool isDeclared(const DeclaredTypes& declared, std::size_t i) { return i < declared.size() && declared.hasType(i); }
-
 bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& plan, std::size_t i,
                  const FieldView& field, StoredValue& value) {
   bool ok;
-  if (isDeclared(declared, i)) {
+  if (declared.typesColumn(i)) {
     ok = declared.convert(i, field, value);
   } else {
     value.kind = StoredValue::Kind::Null;

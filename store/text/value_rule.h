@@ -218,16 +218,12 @@ struct StoreInto {
 };
 
 // Field i of a record as the working table gives it back: converted by the
-// Schema.ini's rules or by its column's type, then as SQLite's affinity for
+// Schema.ini's rules (DeclaredTypes::convert) or by its column's type (tellValue), then as SQLite's affinity for
 // the declared type keeps it (a DECIMAL column's 2.0 comes back as the
 // integer 2). False when the value does not fit, which after the first pass
 // means the file changed. `declared` is the scan's, or a copy: its
 // conversions keep scratch space, so each thread needs one of its own.
 bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& plan, std::size_t i,
                  const FieldView& field, StoredValue& value);
-
-// Whether column i takes its type from the Schema.ini, whose own rules then
-// read its values (DeclaredTypes::convert); the others follow tellValue.
-bool isDeclared(const DeclaredTypes& declared, std::size_t i);
 
 }  // namespace store::text
