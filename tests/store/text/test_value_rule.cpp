@@ -14,6 +14,7 @@
 #include "dbase/dbase_writer.h"
 #include "file_system.h"
 #include "support/buffered_output.h"
+#include "support/gb18030.h"
 #include "temp_dir.h"
 #include "text/column_guess.h"
 #include "text/value_rule.h"
@@ -101,25 +102,24 @@ INSTANTIATE_TEST_SUITE_P(Columns, NumberFastPaths, testing::ValuesIn(kNumberColu
 // of its stored value.
 TEST(ValueRuleFastPaths, SurveyOfTheDigitsIsTheSurveyOfTheStoredValue) {
   for (const ColumnType& type : {ColumnType{ColumnKind::Integer}, ColumnType{ColumnKind::Decimal, 15, 0}}) {
-  dbase::SurveyBuilder fast({type}, "t.dbf"), rule({type}, "t.dbf");
-  std::int64_t row = 0;
-  for (const char* written : kNumbers) {
-    const text::DecidedNumber number = decided(written, type.kind == ColumnKind::Decimal);
-    if (!text::fitsShape(type, number.shape)) continue;
-    convert::SurveySink toFast{fast, ++row, 0}, toRule{rule, row, 0};
-    toFast.number(number);
-    text::tellStoredNumber(number, toRule);
-    // Value by value: a width or scale one value raises, a later one would hide.
-    const dbase::ColumnSurvey& a = fast.surveys()[0];
-    const dbase::ColumnSurvey& b = rule.surveys()[0];
-    EXPECT_EQ(a.integerChars, b.integerChars) << written;
-    EXPECT_EQ(a.scale, b.scale) << written;
-    EXPECT_EQ(a.textBytes, b.textBytes) << written;
-    EXPECT_EQ(a.memoBlocks, b.memoBlocks) << written;
-    EXPECT_EQ(a.allLogical, b.allLogical) << written;
-    EXPECT_EQ(a.allDates, b.allDates) << written;
-    EXPECT_EQ(a.anyText, b.anyText) << written;
-  }
+    for (const char* written : kNumbers) {
+      const text::DecidedNumber number = decided(written, type.kind == ColumnKind::Decimal);
+      if (!text::fitsShape(type, number.shape)) continue;
+      // A survey of its own for each: a width one value raises, a wider one before it would hide.
+      dbase::SurveyBuilder fast({type}, "t.dbf"), rule({type}, "t.dbf");
+      convert::SurveySink toFast{fast, 1, 0}, toRule{rule, 1, 0};
+      toFast.number(number);
+      text::tellStoredNumber(number, toRule);
+      const dbase::ColumnSurvey& a = fast.surveys()[0];
+      const dbase::ColumnSurvey& b = rule.surveys()[0];
+      EXPECT_EQ(a.integerChars, b.integerChars) << written;
+      EXPECT_EQ(a.scale, b.scale) << written;
+      EXPECT_EQ(a.textBytes, b.textBytes) << written;
+      EXPECT_EQ(a.memoBlocks, b.memoBlocks) << written;
+      EXPECT_EQ(a.allLogical, b.allLogical) << written;
+      EXPECT_EQ(a.allDates, b.allDates) << written;
+      EXPECT_EQ(a.anyText, b.anyText) << written;
+    }
   }
 }
 
@@ -146,6 +146,38 @@ TEST(ValueRuleFastPaths, DateFieldTakesTheDatesDigits) {
     EXPECT_EQ(recordOf(field, [&](convert::RecordSink& s) { s.date(date); }),
               recordOf(field, [&](convert::RecordSink& s) { s.text(date); }))
         << written;
+  }
+}
+
+// A text the reader hands out as GB18030 as it stands, or one known to be
+// ASCII, takes the same survey and the same field as its UTF-8 form.
+TEST(ValueRuleFastPaths, TextsAsTheyStandAreTheirUtf8) {
+  const char* const texts[] = {"", " ", "OK", "2024-02-29", "2024-2-9", " 2024-02-29", "12,255.92",
+                               "已付款", "北京,海淀区", "客户说\"明天到\"", "王 伟", "€", "x\xC2\xB7y"};
+  Gb18030 gb;
+  for (const ColumnType& type : {ColumnType{ColumnKind::Text}, ColumnType{ColumnKind::Text, 0, 0, 20}}) {
+    const auto character = fieldOf(dbase::FieldType::Character, 20, 0, type);
+    for (const char* text : texts) {
+      std::string own;
+      ASSERT_TRUE(gb.encode(text, own)) << text;
+      // A survey of its own for each: what one value finds stays found.
+      dbase::SurveyBuilder fast({type}, "t.dbf"), rule({type}, "t.dbf");
+      if (own == text) fast.addAsciiText(1, 0, own, isIsoDate(own));
+      else fast.addGb18030Text(1, 0, own);
+      rule.addText(1, 0, text);
+      const dbase::ColumnSurvey& a = fast.surveys()[0];
+      const dbase::ColumnSurvey& b = rule.surveys()[0];
+      EXPECT_EQ(a.textBytes, b.textBytes) << text;
+      EXPECT_EQ(a.memoBlocks, b.memoBlocks) << text;
+      EXPECT_EQ(a.allDates, b.allDates) << text;
+      EXPECT_EQ(a.anyText, b.anyText) << text;
+      EXPECT_EQ(a.allLogical, b.allLogical) << text;
+      const std::string asIs = recordOf(character, [&](convert::RecordSink& s) {
+        s.gb18030 = true;
+        s.text(own);
+      });
+      EXPECT_EQ(asIs, recordOf(character, [&](convert::RecordSink& s) { s.text(text); })) << text;
+    }
   }
 }
 
