@@ -59,18 +59,20 @@ void survey(Decisions& d) {
 }
 
 // Whether column i's values reach its field as the file writes them, with
-// nothing read as UTF-8 or through a stored value: a decided number in an
-// N or F field, a decided date in a D field (RecordSink), a decided text.
-bool takesWritten(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields,
-                  const text::DeclaredTypes& declared, std::size_t i) {
-  if (declared.typesColumn(i)) return false;
-  switch (d.plan[i].type.kind) {
-    case ColumnKind::Integer:
-    case ColumnKind::Decimal: return takesDigits(fields[i].type);
-    case ColumnKind::Date: return takesDate(fields[i].type);
-    case ColumnKind::Text: return true;
-    default: return false;
+// nothing read as UTF-8 or through a stored value (RecordSink): a decided
+// number in an N or F field, a decided date in a D field, a decided text
+// in a C or M field.
+bool takesOwnBytes(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields, std::size_t i) {
+  if (d.scan.declared->typesColumn(i)) return false;
+  const dbase::FieldType field = fields[i].type;
+  switch (text::formOf(d.plan[i].type.kind)) {
+    case text::ValueForm::Number: return takesDigits(field);
+    case text::ValueForm::Date: return takesDate(field);
+    case text::ValueForm::Text: return field == dbase::FieldType::Character || field == dbase::FieldType::Memo;
+    case text::ValueForm::Real:
+    case text::ValueForm::None: break;
   }
+  return false;
 }
 
 // Whether the second pass may read a GB18030 file as it stands and write its
@@ -81,12 +83,8 @@ bool takesWritten(const Decisions& d, const std::vector<dbase::FieldDescriptor>&
 bool takesGb18030AsIs(const text::TextFormat& format, const Decisions& d,
                       const std::vector<dbase::FieldDescriptor>& fields) {
   if (d.scan.charset.kind != text::Charset::Kind::Gb18030 || !text::splitsGb18030AsIs(format)) return false;
-  for (std::size_t i = 0; i < d.plan.size(); ++i) {
-    if (!takesWritten(d, fields, *d.scan.declared, i)) return false;
-    if (d.plan[i].type.kind == ColumnKind::Text && fields[i].type != dbase::FieldType::Character &&
-        fields[i].type != dbase::FieldType::Memo)
-      return false;
-  }
+  for (std::size_t i = 0; i < d.plan.size(); ++i)
+    if (!takesOwnBytes(d, fields, i)) return false;
   return true;
 }
 

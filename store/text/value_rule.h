@@ -147,6 +147,23 @@ template <StoredSink Sink>
   tellStored(value, sink);
 }
 
+// The member of a sink of the rule that a column's values reach, by its
+// type: what tellValue calls, for a caller that decides once for a column
+// (its tests in tellValue are its own, kept equal to this by a test).
+enum class ValueForm : char { Text, Number, Date, Real, None };
+constexpr ValueForm formOf(ColumnKind kind) noexcept {
+  switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::Memo: return ValueForm::Text;
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal: return ValueForm::Number;
+    case ColumnKind::Date: return ValueForm::Date;
+    case ColumnKind::Double: return ValueForm::Real;
+    case ColumnKind::Logical: break;  // only ever declared
+  }
+  return ValueForm::None;
+}
+
 // The decided types' rule: false when the value does not fit the type.
 // Text and Memo keep the field as it is, spaces too; a number or a date is
 // read with its spaces trimmed; Double (never decided, only declared) is a
@@ -188,7 +205,7 @@ template <ValueSink Sink>
     sink.real(real);
     return true;
   }
-  return false;  // Logical is only ever declared
+  return false;
 }
 
 // A sink of the rule that fills a StoredValue, before affinity: what the

@@ -181,6 +181,32 @@ TEST(ValueRuleFastPaths, TextsAsTheyStandAreTheirUtf8) {
   }
 }
 
+// formOf names the member tellValue tells a column's values to, for a
+// caller that decides once for the column which of them it can take.
+TEST(ValueRule, FormOfIsWhatTellValueTells) {
+  struct Recorder {
+    text::ValueForm told = text::ValueForm::None;
+    void null() {}
+    void integer(std::int64_t) { told = text::ValueForm::None; }
+    void real(double) { told = text::ValueForm::Real; }
+    void text(std::string_view) { told = text::ValueForm::Text; }
+    void number(const text::DecidedNumber&) { told = text::ValueForm::Number; }
+    void date(std::string_view) { told = text::ValueForm::Date; }
+  };
+  const struct {
+    ColumnType type;
+    const char* value;
+  } cases[] = {{ColumnType{ColumnKind::Text}, " a "},           {ColumnType{ColumnKind::Memo}, "a"},
+               {ColumnType{ColumnKind::Integer}, "12"},          {ColumnType{ColumnKind::Decimal, 15, 2}, "1.5"},
+               {ColumnType{ColumnKind::Double}, "1e5"},          {ColumnType{ColumnKind::Date}, "2024/1/2"},
+               {ColumnType{ColumnKind::Logical}, "1"}};
+  for (const auto& c : cases) {
+    Recorder sink;
+    text::tellValue(c.type, text::FieldView{c.value}, sink);
+    EXPECT_EQ(sink.told, text::formOf(c.type.kind)) << static_cast<int>(c.type.kind);
+  }
+}
+
 // What the first pass found in a value, which the converter's survey takes
 // in place of its own look: the shape and the date the rule finds.
 TEST(ValueRuleFastPaths, FirstPassShapesAreTheRulesShapes) {
