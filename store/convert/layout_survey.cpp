@@ -1,5 +1,6 @@
 #include "convert/layout_survey.h"
 
+#include "convert/value_sinks.h"
 #include "error.h"
 #include "support/text_util.h"
 
@@ -26,7 +27,7 @@ void LayoutSurvey::addColumn() {
   const std::size_t i = alive_[kText].size();
   for (int slot = 0; slot < kSlots; ++slot) {
     ColumnType type = kSlotTypes[slot];
-    if (slot == kText && i < declared_.size() && declared_.hasType(i)) {
+    if (slot == kText && declared_.typesColumn(i)) {
       type = declared_.typeOf(i);
       if (type.kind == ColumnKind::Text) type.width = 0;  // the table's width is known at the end: never less than a value
     }
@@ -35,35 +36,17 @@ void LayoutSurvey::addColumn() {
   }
 }
 
-void surveyStored(dbase::SurveyBuilder& survey, std::int64_t row, int column, const text::StoredValue& value) {
-  switch (value.kind) {
-    case text::StoredValue::Kind::Null: survey.addNull(column); break;
-    case text::StoredValue::Kind::Integer: survey.addInteger(row, column, value.integer); break;
-    case text::StoredValue::Kind::Real: survey.addReal(row, column, value.real); break;
-    case text::StoredValue::Kind::Text: survey.addText(row, column, value.text); break;
-  }
-}
-
-// Without reading doubles: a decimal of at most 15 digits reads as a double
-// whose shortest fixed text (formatDecimal's) is its own with the fraction's
-// trailing zeros cut, since no other decimal as short reads as that double;
-// a whole one the decimal's affinity stores as the integer it reads as.
-void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view number, text::NumberShape::Kind kind) {
+// Under the number slots' scale of 0 a number's text is its digits
+// (SurveySink::digits), found once for both.
+void LayoutSurvey::addNumber(std::int64_t row, int column, std::string_view written, const text::NumberShape& shape) {
   const auto i = static_cast<std::size_t>(column);
-  if (kind == text::NumberShape::Kind::Decimal) {
-    std::size_t end = number.size();  // a decimal's fraction has a digit that is not 0, or its point is left
-    while (number[end - 1] == '0') --end;
-    number = number.substr(0, end);
-    if (number.back() != '.') return builders_[kDecimal]->addDecimal(row, column, number);
-    number.remove_suffix(1);
-  }
-  // Under both slots' scale of 0 its text is its digits, which have no leading
-  // zero (a lone "0" aside): so its value is 0 only when they are "0" or "-0",
-  // and "-0" is written "0".
-  if (number == "-0") number = "0";
-  const bool zeroOrOne = number == "0" || number == "1";
-  if (alive_[kInteger][i]) builders_[kInteger]->addIntegerText(row, column, number, zeroOrOne);
-  if (alive_[kDecimal][i]) builders_[kDecimal]->addIntegerText(row, column, number, zeroOrOne);
+  int fraction;
+  const std::string_view digits = text::numberDigits({written, shape, shape.kind == text::NumberShape::Kind::Decimal}, fraction);
+  // A fraction left the integer slot dead, and only a decimal has one.
+  if (fraction > 0) return SurveySink{*builders_[kDecimal], row, column}.digits(digits, true);
+  const bool zeroOrOne = digits == "0" || digits == "1";
+  if (alive_[kInteger][i]) SurveySink{*builders_[kInteger], row, column}.whole(digits, zeroOrOne);
+  if (alive_[kDecimal][i]) SurveySink{*builders_[kDecimal], row, column}.whole(digits, zeroOrOne);
 }
 
 void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const std::vector<text::ValueShape>& shapes) {
@@ -87,12 +70,14 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
         // The first pass checked this value already: it converts.
         if (declared_.convert(i, field, value)) {
           text::applyAffinity(declared_.typeOf(i), value);
-          surveyStored(asText, row, column, value);
+          SurveySink sink{asText, row, column};
+          text::tellStored(value, sink);
         }
         continue;
       }
-      // Under text a value is its field, spaces and all. One the guess found
-      // plain is ASCII, and the ISO date it may be is its normalised form.
+      // Under text a value is its field, spaces and all (SurveySink::text).
+      // One the guess found plain is ASCII, and the ISO date it may be is its
+      // normalised form; one in GB18030 as it stands is its own form.
       const text::ValueShape& found = shapes[i];
       if (found.plain)
         asText.addAsciiText(row, column, field.text,
@@ -111,10 +96,10 @@ void LayoutSurvey::observe(const text::Record& record, std::int64_t row, const s
         if (shape.kind == text::NumberShape::Kind::None ||
             shape.integerDigits + shape.fractionDigits > text::kMaxDecimalDigits)
           decimalAlive[i] = false;
-        if (integerAlive[i] || decimalAlive[i]) addNumber(row, column, trimSpaces(field.text), shape.kind);
+        if (integerAlive[i] || decimalAlive[i]) addNumber(row, column, trimSpaces(field.text), shape);
       }
       if (dateAlive[i] && (dateAlive[i] = found.date))
-        asDate.addAsciiText(row, column, std::string_view(found.isoDate, sizeof found.isoDate), true);
+        SurveySink{asDate, row, column}.date(std::string_view(found.isoDate, sizeof found.isoDate));
     }
   } catch (...) {
     failure_ = std::current_exception();
@@ -141,7 +126,7 @@ std::vector<dbase::ColumnSurvey> LayoutSurvey::surveysFor(const std::vector<text
   std::vector<dbase::ColumnSurvey> surveys(plan.size());
   for (std::size_t i = 0; i < plan.size(); ++i) {
     Slot slot = kText;
-    const bool declaredHere = i < declared_.size() && declared_.hasType(i);
+    const bool declaredHere = declared_.typesColumn(i);
     if (!declaredHere && plan[i].type.kind == ColumnKind::Integer) slot = kInteger;
     if (!declaredHere && plan[i].type.kind == ColumnKind::Decimal) slot = kDecimal;
     if (!declaredHere && plan[i].type.kind == ColumnKind::Date) slot = kDate;

@@ -18,9 +18,6 @@
 
 namespace store::convert {
 
-// Hands one value, as the working table stores it, to the export's survey.
-void surveyStored(dbase::SurveyBuilder& survey, std::int64_t row, int column, const text::StoredValue& value);
-
 class LayoutSurvey final : public text::PartObserver {
  public:
   // file: the .dbf, named in the survey's errors as the export names it.
@@ -42,8 +39,9 @@ class LayoutSurvey final : public text::PartObserver {
  private:
   enum Slot { kText, kInteger, kDecimal, kDate, kSlots };
   void addColumn();
-  // A value of a number's shape, spaces trimmed, under the slots still alive.
-  void addNumber(std::int64_t row, int column, std::string_view number, text::NumberShape::Kind kind);
+  // A value of a number's shape under the number slots still alive, as
+  // each would be told it (text::tellValue) were the column decided so.
+  void addNumber(std::int64_t row, int column, std::string_view written, const text::NumberShape& shape);
 
   text::DeclaredTypes declared_;                      // this part's own: its conversions keep scratch space
   std::string file_;

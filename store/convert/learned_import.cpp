@@ -8,6 +8,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "convert/layout_survey.h"
+#include "convert/value_sinks.h"
 #include "dbase/learned_layout.h"
 #include "text/part_reader.h"
 #include "support/worker_threads.h"
@@ -43,7 +44,8 @@ std::optional<std::vector<dbase::ColumnSurvey>> surveyPart(const text::LearningS
     const std::int64_t row = part.firstRow + rows;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       if (!text::storedValue(declared, source.plan, i, record.fields[i], value)) throw Abandoned{};
-      surveyStored(survey, row, static_cast<int>(i), value);
+      SurveySink sink{survey, row, static_cast<int>(i)};
+      text::tellStored(value, sink);
     }
     if (++rows % kRecordsBetweenLooks == 0 && stop.requested()) return std::nullopt;
   }

@@ -1,6 +1,5 @@
 #include "convert/text_to_dbase.h"
 
-#include <cstring>
 #include <optional>
 
 #include "dbase/dbase_driver.h"
@@ -12,6 +11,7 @@
 #include "dbase/layout_notes.h"
 #include "convert/layout_survey.h"
 #include "convert/learned_import.h"
+#include "convert/value_sinks.h"
 #include "text/likely_mistakes.h"
 #include "convert/part_writing.h"
 #include "text/text_driver.h"
@@ -58,36 +58,21 @@ void survey(Decisions& d) {
   d.survey = dbase::mergeParts(d.surveyByPart);
 }
 
-// Hands one stored value to the record writer.
-void put(dbase::RecordWriter& writer, std::int64_t row, int column, const text::StoredValue& value) {
-  switch (value.kind) {
-    case text::StoredValue::Kind::Null: writer.setNull(column); break;
-    case text::StoredValue::Kind::Integer: writer.setInteger(row, column, value.integer); break;
-    case text::StoredValue::Kind::Real: writer.setReal(row, column, value.real); break;
-    case text::StoredValue::Kind::Text: writer.setText(row, column, value.text); break;
+// Whether column i's values reach its field as the file writes them, with
+// nothing read as UTF-8 or through a stored value (RecordSink): a decided
+// number in an N or F field, a decided date in a D field, a decided text
+// in a C or M field.
+bool takesOwnBytes(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields, std::size_t i) {
+  if (d.scan.declared->typesColumn(i)) return false;
+  const dbase::FieldType field = fields[i].type;
+  switch (text::formOf(d.plan[i].type.kind)) {
+    case text::ValueForm::Number: return takesDigits(field);
+    case text::ValueForm::Date: return takesDate(field);
+    case text::ValueForm::Text: return field == dbase::FieldType::Character || field == dbase::FieldType::Memo;
+    case text::ValueForm::Real:
+    case text::ValueForm::None: break;
   }
-}
-
-// How each column's fields go to the writer. A decided number's N field
-// takes the value as written (decidedNumberText), not through a double or
-// an integer; a decided text's field is its value, and a decided date's D
-// field its normalised date's digits, as storedValue and the record
-// writer would find after looking (convertValue, applyAffinity, setText).
-enum class Way : char { Stored, Number, Text, Date };
-
-std::vector<Way> waysOf(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields,
-                        const text::DeclaredTypes& declared) {
-  std::vector<Way> ways(d.plan.size(), Way::Stored);
-  for (std::size_t i = 0; i < ways.size(); ++i) {
-    if (i < declared.size() && declared.hasType(i)) continue;
-    const ColumnKind kind = d.plan[i].type.kind;
-    if ((kind == ColumnKind::Integer || kind == ColumnKind::Decimal) &&
-        (fields[i].type == dbase::FieldType::Numeric || fields[i].type == dbase::FieldType::Float))
-      ways[i] = Way::Number;
-    if (kind == ColumnKind::Text) ways[i] = Way::Text;
-    if (kind == ColumnKind::Date && fields[i].type == dbase::FieldType::Date) ways[i] = Way::Date;
-  }
-  return ways;
+  return false;
 }
 
 // Whether the second pass may read a GB18030 file as it stands and write its
@@ -95,62 +80,50 @@ std::vector<Way> waysOf(const Decisions& d, const std::vector<dbase::FieldDescri
 // of the work): when nothing needs the text as UTF-8 (every column is a
 // decided number, date, or text in a C or M field), and when the records
 // split where their decoded text would (splitsGb18030AsIs).
-bool takesGb18030AsIs(const text::TextFormat& format, const text::Charset& charset, const std::vector<Way>& ways,
+bool takesGb18030AsIs(const text::TextFormat& format, const Decisions& d,
                       const std::vector<dbase::FieldDescriptor>& fields) {
-  if (charset.kind != text::Charset::Kind::Gb18030 || !text::splitsGb18030AsIs(format)) return false;
-  for (std::size_t i = 0; i < ways.size(); ++i) {
-    if (ways[i] == Way::Stored) return false;
-    if (ways[i] == Way::Text && fields[i].type != dbase::FieldType::Character &&
-        fields[i].type != dbase::FieldType::Memo)
-      return false;
-  }
+  if (d.scan.charset.kind != text::Charset::Kind::Gb18030 || !text::splitsGb18030AsIs(format)) return false;
+  for (std::size_t i = 0; i < d.plan.size(); ++i)
+    if (!takesOwnBytes(d, fields, i)) return false;
   return true;
 }
 
-// A record's values as the window's route would store and export them.
+// A record's values as the window's route would store and export them: a
+// column the Schema.ini types through its stored value, the others by their
+// decided type's rule (text::tellValue) into the record's field.
 class DirectEncoder final : public RecordEncoder {
  public:
-  DirectEncoder(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields, const std::vector<Way>& ways,
-                const text::TextFormat& format, const std::string& path, bool asIs)
-      : d_(d), fields_(fields), ways_(ways.data()), declared_(format, path), path_(path), asIs_(asIs) {}
+  DirectEncoder(const Decisions& d, const std::vector<dbase::FieldDescriptor>& fields,
+                const std::vector<char>& declaredColumns, const text::TextFormat& format, const std::string& path,
+                bool asIs)
+      : d_(d), fields_(fields), declaredColumns_(declaredColumns.data()), declared_(format, path), path_(path),
+        asIs_(asIs) {
+    for (const text::ColumnPlan& column : d.plan) types_.push_back(column.type);
+  }
 
   // Values that no longer fit what the first pass decided mean the file
   // changed in between. asIs: the GB18030 text as it stands (takesGb18030AsIs),
   // which throws NotOwnForm at text that needs decoding.
   void encode(const text::Record& record, std::int64_t row, dbase::RecordWriter& writer) override {
     if (record.fields.size() > d_.plan.size()) text::changedWhileRead(path_, record.line);
+    RecordSink sink{writer, fields_.data(), row, asIs_, written_};
+    const ColumnType* const types = types_.data();
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       const text::FieldView& field = record.fields[i];
+      const bool declared = declaredColumns_[i];
       // A null of a column the file does not declare is a blank field, as
-      // the record already is (storedValue, setNull).
-      if (field.isNull() && ways_[i] != Way::Stored) continue;
-      const int column = static_cast<int>(i);
+      // the record already is (tellValue, setNull).
+      if (!declared && field.isNull()) continue;
+      sink.column = static_cast<int>(i);
       // A value that no longer fits its decided type, is wider than
       // surveyed, or takes a memo beyond its blocks: the file changed.
       bool fits = true;
       try {
-        switch (ways_[i]) {
-          case Way::Number:
-            fits = text::decidedNumberText(d_.plan[i].type, trimSpaces(field.text), fields_[i].scale, written_);
-            if (fits) writer.setEncoded(row, column, written_);
-            break;
-          case Way::Date:
-            fits = text::normaliseDate(trimSpaces(field.text), date_);
-            if (fits) {
-              // 'YYYY-MM-DD' as the field's YYYYMMDD.
-              std::memmove(date_ + 4, date_ + 5, 2);
-              std::memmove(date_ + 6, date_ + 8, 2);
-              writer.setEncoded(row, column, std::string_view(date_, 8));
-            }
-            break;
-          case Way::Text:
-            if (asIs_) writer.setGb18030Text(row, column, field.text);
-            else writer.setText(row, column, field.text);
-            break;
-          case Way::Stored:
-            fits = text::storedValue(declared_, d_.plan, i, field, value_);
-            if (fits) put(writer, row, column, value_);
-            break;
+        if (declared) {
+          fits = text::storedValue(declared_, d_.plan, i, field, value_);
+          if (fits) text::tellStored(value_, sink);
+        } else {
+          fits = text::tellValue(types[i], field, sink);
         }
       } catch (const MisfitError&) {
         fits = false;
@@ -162,11 +135,11 @@ class DirectEncoder final : public RecordEncoder {
  private:
   const Decisions& d_;
   const std::vector<dbase::FieldDescriptor>& fields_;
-  const Way* ways_;
+  const char* declaredColumns_;
+  std::vector<ColumnType> types_;       // each column's decided type (its plan's)
   const text::DeclaredTypes declared_;  // this part's own: conversions keep scratch space
   const std::string& path_;
   bool asIs_;
-  char date_[10];
   text::StoredValue value_;
   std::string written_;
 };
@@ -209,8 +182,9 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Progres
   if (request.writeNothing) return ConversionResult{{}, std::move(layout), {}};
 
   const std::vector<std::uint32_t> firstBlock = dbase::firstMemoBlocks(d.surveyByPart, fields);
-  const std::vector<Way> ways = waysOf(d, fields, *d.scan.declared);
-  const bool asIs = gb18030AsIs && takesGb18030AsIs(format, d.scan.charset, ways, fields);
+  std::vector<char> declaredColumns(d.plan.size());
+  for (std::size_t i = 0; i < declaredColumns.size(); ++i) declaredColumns[i] = d.scan.declared->typesColumn(i);
+  const bool asIs = gb18030AsIs && takesGb18030AsIs(format, d, fields);
   const PartsToWrite parts{file, sourceBytes, format, d.scan, path, maxFields, fields, firstBlock, path,
                            changedSource};
   const dbase::TableFiles table{request.outputFolder, request.targetName, request.replaceExisting, fields, records,
@@ -220,7 +194,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Progres
       [&](fs::File& dbf, fs::File* dbt, std::int64_t totalBytes) {
         writeParts(
             parts, dbf, dbt, asIs,
-            [&](bool partAsIs) { return std::make_unique<DirectEncoder>(d, fields, ways, format, path, partAsIs); },
+            [&](bool partAsIs) { return std::make_unique<DirectEncoder>(d, fields, declaredColumns, format, path, partAsIs); },
             [&](std::int64_t rows, std::int64_t) {
               if (progress) progress(dbase::writingProgress(rows, records, totalBytes));
             });

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "support/gb18030.h"
 #include "support/text_util.h"
+#include "text/value_rule.h"
 
 namespace store::text {
 namespace {
@@ -104,6 +105,11 @@ int smallNumber(std::string_view s, std::size_t& at) noexcept {
 NumberShape numberShape(std::string_view s) noexcept {
   bool numeric;
   return scanNumber(s, numeric);
+}
+
+void numberShape(std::string_view s, NumberShape& out) noexcept {
+  bool numeric;
+  out = scanNumber(s, numeric);
 }
 
 bool normaliseDate(std::string_view s, char (&out)[10]) noexcept {
@@ -361,78 +367,21 @@ ColumnType ColumnGuess::decide() const noexcept {
   return type;
 }
 
-namespace {
-bool fitsShape(const ColumnType& type, const NumberShape& shape) noexcept {
-  if (type.kind == ColumnKind::Integer) return shape.kind == NumberShape::Kind::Integer;
-  return type.kind == ColumnKind::Decimal && shape.kind != NumberShape::Kind::None &&
-         shape.fractionDigits <= type.scale && shape.integerDigits <= type.precision - type.scale;
-}
-}  // namespace
-
 bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept {
   return fitsShape(type, numberShape(trimmed));
 }
 
-// From the shape the scan found: the fraction's trailing zeros are cut
-// from the end back to its last digit that is not 0, and a value with no
-// digit but 0 (a lone "0" before the point, none after it once cut) is 0.
 bool decidedNumberText(const ColumnType& type, std::string_view trimmed, int scale, std::string& out) {
-  bool numeric;
-  const NumberShape shape = scanNumber(trimmed, numeric);
+  const NumberShape shape = numberShape(trimmed);
   if (!fitsShape(type, shape)) return false;
-  std::size_t end = trimmed.size();
-  int fraction = shape.fractionDigits;
-  if (fraction > 0) {
-    for (; trimmed[end - 1] == '0'; --end) --fraction;
-    if (fraction == 0) --end;  // the point
-  }
-  const std::string_view kept = shape.integerDigits == 0 && fraction == 0 ? std::string_view("0") : trimmed.substr(0, end);
-  const std::size_t zeros = static_cast<std::size_t>(std::max(scale - fraction, 0));
-  const bool point = zeros > 0 && fraction == 0;
-  out.resize(kept.size() + point + zeros);
-  char* o = std::copy(kept.begin(), kept.end(), out.data());
-  if (point) *o++ = '.';
-  std::fill(o, out.data() + out.size(), '0');
+  numberText(DecidedNumber{trimmed, shape, type.kind == ColumnKind::Decimal}, scale, out);
   return true;
 }
 
 bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept {
   out.kind = StoredValue::Kind::Null;
-  if (field.isNull()) return true;
-  if (type.kind == ColumnKind::Text || type.kind == ColumnKind::Memo) {
-    out.kind = StoredValue::Kind::Text;
-    out.text = field.text;  // text keeps its spaces
-    return true;
-  }
-  const std::string_view value = trimSpaces(field.text);
-  switch (type.kind) {
-    case ColumnKind::Integer: {
-      if (!fitsNumber(type, value)) return false;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.integer);
-      out.kind = StoredValue::Kind::Integer;
-      return ec == std::errc() && end == value.data() + value.size();
-    }
-    case ColumnKind::Decimal: {
-      if (!fitsNumber(type, value)) return false;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.real);
-      out.kind = StoredValue::Kind::Real;
-      return ec == std::errc() && end == value.data() + value.size();
-    }
-    case ColumnKind::Double: {
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.real);
-      out.kind = StoredValue::Kind::Real;
-      return ec == std::errc() && end == value.data() + value.size() && std::isfinite(out.real);
-    }
-    case ColumnKind::Date:
-      if (!normaliseDate(value, out.date)) return false;
-      out.kind = StoredValue::Kind::Text;
-      out.text = std::string_view(out.date, sizeof out.date);
-      return true;
-    case ColumnKind::Text:
-    case ColumnKind::Memo:
-    case ColumnKind::Logical: break;
-  }
-  return false;
+  StoreInto sink{out};
+  return tellValue(type, field, sink) && sink.read;
 }
 
 }  // namespace store::text

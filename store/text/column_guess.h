@@ -26,6 +26,9 @@ struct NumberShape {
 // A plain integer or decimal: optional "-", no leading zero (a lone "0" is
 // fine), digits "." digits, at most 15 significant digits.
 NumberShape numberShape(std::string_view trimmed) noexcept;
+// The same into out, for a loop over millions of values: GCC hands a shape
+// back in registers through a store and a wider load, which stalls.
+void numberShape(std::string_view trimmed, NumberShape& out) noexcept;
 // A real calendar date YYYY-MM-DD or YYYY/MM/DD (month and day of one or two
 // digits), written into out as 'YYYY-MM-DD'. False otherwise.
 bool normaliseDate(std::string_view trimmed, char (&out)[10]) noexcept;
@@ -130,24 +133,15 @@ struct StoredValue {
   char date[10] = {};
 };
 
-// Whether a trimmed value is one of an Integer or Decimal column of `type`:
-// an integer's shape, or a number's with no more digits before or after the
-// point than the decimal holds.
+// The rule of value_rule.h for callers that hold no sink. Whether a trimmed
+// value is one of an Integer or Decimal column of `type` (fitsShape).
 bool fitsNumber(const ColumnType& type, std::string_view trimmed) noexcept;
-
-// When the value fits (fitsNumber), its text in an N field of `scale`
-// decimals, into out: what formatDecimal writes of the double the text reads
-// as, without reading it, and for a whole number what formatInteger writes.
-// Such a text (at most 15 significant digits, no leading zero) is the
-// shortest fixed form of its double once its fraction's trailing zeros are
-// cut, since DBL_DIG is 15: no other decimal as short reads as that double.
-// A zero, "-0.0" too, is "0" ("0.00" at a scale of 2). False when it does
-// not fit, out then unchanged.
+// When the value fits, its text in an N field of `scale` decimals into out
+// (numberText); false when it does not fit, out then unchanged.
 bool decidedNumberText(const ColumnType& type, std::string_view trimmed, int scale, std::string& out);
-
-// Fills out with the field's value in a column of `type`; false when the
-// value does not fit the type. Text views stay valid while the field and out
-// live.
+// Fills out with the field's value in a column of `type` before affinity
+// (tellValue into StoreInto); false when the value does not fit the type.
+// Text views stay valid while the field and out live.
 bool convertValue(const ColumnType& type, const FieldView& field, StoredValue& out) noexcept;
 
 }  // namespace store::text

@@ -1,7 +1,6 @@
 #include "text/text_scan.h"
 
 #include <atomic>
-#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -288,19 +287,6 @@ Scan scanFile(fs::File& file, const TextFormat& format, const std::string& path,
   }
 }
 
-void applyAffinity(const ColumnType& type, StoredValue& value) noexcept {
-  const bool numericAffinity = type.kind == ColumnKind::Integer || type.kind == ColumnKind::Decimal ||
-                               type.kind == ColumnKind::Date || type.kind == ColumnKind::Logical;
-  if (!numericAffinity || value.kind != StoredValue::Kind::Real) return;
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63: SQLite keeps only those strictly inside
-  const double r = value.real;
-  if (!(r > -kLimit && r < kLimit) || r != std::trunc(r)) return;
-  const auto whole = static_cast<std::int64_t>(r);
-  if (whole == INT64_MIN || whole == INT64_MAX) return;
-  value.kind = StoredValue::Kind::Integer;
-  value.integer = whole;
-}
-
 void changedWhileRead(const std::string& path, std::int64_t line, std::int64_t column, std::string_view value) {
   throw FileError(path, "文件在导入过程中被改动，请重新导入", line, column, std::string(value));
 }
@@ -315,25 +301,17 @@ std::vector<ColumnPlan> planColumns(const Scan& scan) {
   std::vector<ColumnPlan> plan;
   for (std::size_t i = 0; i < count; ++i) {
     ColumnType type = i < scan.guesses.size() ? scan.guesses[i].decide() : ColumnType{};
-    if (i < declared.size() && declared.hasType(i)) type = declared.typeOf(i);
+    if (declared.typesColumn(i)) type = declared.typeOf(i);
     std::string asGiven = i < given.size() ? std::string(trimSpaces(given[i])) : std::string();
     plan.push_back({std::move(names[i]), type, std::move(asGiven)});
   }
   return plan;
 }
 
-bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& plan, std::size_t i,
-                 const FieldView& field, StoredValue& value) {
-  const bool ok = i < declared.size() && declared.hasType(i) ? declared.convert(i, field, value)
-                                                             : convertValue(plan[i].type, field, value);
-  if (ok) applyAffinity(plan[i].type, value);
-  return ok;
-}
-
 std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns) {
   std::vector<std::string> reasons(columns);
   for (std::size_t i = 0; i < std::min(columns, scan.guesses.size()); ++i)
-    if (!(i < scan.declared->size() && scan.declared->hasType(i))) reasons[i] = scan.guesses[i].whyText();
+    if (!scan.declared->typesColumn(i)) reasons[i] = scan.guesses[i].whyText();
   return reasons;
 }
 

@@ -17,6 +17,7 @@
 #include "text/schema/declared_types.h"
 #include "text/part_reader.h"
 #include "text/text_format.h"
+#include "text/value_rule.h"
 
 namespace store::fs {
 class File;
@@ -111,19 +112,5 @@ std::vector<std::string> typeReasons(const Scan& scan, std::size_t columns);
 
 // Each planned column's first value that is not empty (ColumnGuess::firstValue).
 std::vector<std::string> firstValues(const Scan& scan, std::size_t columns);
-
-// Field i of a record as the working table gives it back: converted by the
-// Schema.ini's rules or by its column's type, then as SQLite's affinity for
-// the declared type keeps it (a DECIMAL column's 2.0 comes back as the
-// integer 2). False when the value does not fit, which after the first pass
-// means the file changed. `declared` is the scan's, or a copy: its
-// conversions keep scratch space, so each thread needs one of its own.
-bool storedValue(const DeclaredTypes& declared, const std::vector<ColumnPlan>& plan, std::size_t i,
-                 const FieldView& field, StoredValue& value);
-
-// What SQLite's affinity for a column of this type makes of a value on
-// insert: a NUMERIC or INTEGER column keeps a real that is a whole number as
-// an integer.
-void applyAffinity(const ColumnType& type, StoredValue& value) noexcept;
 
 }  // namespace store::text

@@ -25,6 +25,10 @@ class DeclaredTypes {
   std::size_t size() const noexcept { return columns_.size(); }
   const std::string& nameOf(std::size_t column) const { return columns_[column].name; }
   bool hasType(std::size_t column) const { return columns_[column].type.has_value(); }
+  // The same for any column of the file: false past the declared ones.
+  bool typesColumn(std::size_t column) const noexcept {
+    return column < columns_.size() && columns_[column].type.has_value();
+  }
 
   // First pass: one value of a typed column. `record` counts data records
   // from 1. An error naming the record, the line, the column and the value
