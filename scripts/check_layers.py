@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Refuses an include in store/ that runs against the layering: the drivers
-(text/, dbase/) never include each other, convert/ or the front door; the
-floors below them (core/, sqlite/, support/) include neither the drivers nor
-the front door; and every include below the root names its folder."""
+"""Refuses an include in store/ that runs against the layering: the root (the
+front door and the ground floor) reaches the drivers only through convert/;
+the drivers (text/, dbase/) never include each other, convert/ or the front
+door; the floors below them (core/, sqlite/, support/) include neither the
+drivers nor the front door; and every include below the root names its folder."""
 import pathlib
 import re
 import sys
@@ -12,6 +13,7 @@ front_door = {"engine.h", "conversion.h", "working_store.h", "import_names.h"}
 # What each folder may not include, by the include's first folder (or "." for
 # the front door's headers at the root).
 forbidden = {
+    ".": {"text", "dbase"},
     "text": {"dbase", "convert", "."},
     "dbase": {"text", "convert", "."},
     "core": {"text", "dbase", "convert", "."},

@@ -1,16 +1,12 @@
 #include "engine.h"
 
+#include "convert/window_route.h"
 #include "core/connection_string.h"
-#include "dbase/dbase_driver.h"
+#include "core/statement.h"
 #include "error.h"
-#include "dbase/layout_notes.h"
-#include "convert/learned_import.h"
-#include "dbase/learned_layout.h"
 #include "file_system.h"
 #include "sqlite/row_ranges.h"
 #include "sqlite/sqlite.h"
-#include "core/statement.h"
-#include "text/text_driver.h"
 
 namespace store {
 namespace {
@@ -70,30 +66,6 @@ void requireTable(const sqlite::Database& db, const std::string& table) {
   if (!db.tableExists(storedName(table))) throw Error("工作数据库中找不到表“" + table + "”");
 }
 
-// The widths the import's layout found, as the export would lay the fields out.
-void learnWidths(const sqlite::Database& db, const std::string& table, const std::string& rowid,
-                 std::vector<Field>& fields) {
-  const std::optional<std::vector<dbase::LearnedPart>> parts = dbase::learnedLayout(db, table, rowid);
-  if (!parts || parts->empty()) return;
-  std::vector<std::vector<dbase::ColumnSurvey>> surveys;
-  for (const dbase::LearnedPart& part : *parts) surveys.push_back(part.columns);
-  const std::vector<dbase::ColumnSurvey> survey = dbase::mergeParts(surveys);
-  for (std::size_t i = 0; i < std::min(fields.size(), survey.size()); ++i) {
-    const dbase::ColumnSurvey& s = survey[i];
-    switch (fields[i].type.kind) {
-      case ColumnKind::Integer:
-      case ColumnKind::Decimal:
-      case ColumnKind::Double: {
-        const int scale = std::max(s.scale, fields[i].type.scale);
-        fields[i].width = s.integerChars + (scale > 0 ? scale + 1 : 0);
-        break;
-      }
-      case ColumnKind::Date: fields[i].width = 10; break;
-      default: fields[i].width = s.textBytes; break;
-    }
-  }
-}
-
 }  // namespace
 
 fs::HeldFile Catalog::create(const std::string& connectionString) {
@@ -116,8 +88,18 @@ std::string memoFileNote(const ExportedFiles& files) {
 
 void removeDatabase(const std::string& path) noexcept { fs::removeUnlessHeld(path, kHoldByte); }
 
+// The table the last import on a connection made, and what it found.
+struct Connection::ImportedTable {
+  std::string table;  // as the statement named it
+  text::ImportFindings findings;
+};
+
 Connection::Connection() = default;
 Connection::~Connection() = default;
+
+std::vector<std::string> Connection::lastImportNotes() const {
+  return imported_ ? imported_->findings.notes : std::vector<std::string>();
+}
 
 void Connection::setConnectionString(const std::string& text) {
   changeConnectionString(connectionString_, text, connected(), "连接");
@@ -138,31 +120,19 @@ std::int64_t Connection::execute(const std::string& statement) {
     if (db_->tableExists(storedName(import->table))) throw Error("工作数据库中已有表“" + import->table + "”");
     text::ImportRequest request{storedName(import->table), import->folder, import->fileName, import->header};
     request.options = formatOptions_;
-    importedTable_.clear();
-    importedReasons_.clear();
-    importedNotes_.clear();
-    importedFirsts_.clear();
-    text::ImportFindings findings;
-    std::int64_t rows = text::importFile(*db_, request, progress_, &findings, convert::layoutLearning());
-    importedTable_ = import->table;
-    importedReasons_ = std::move(findings.reasons);
-    importedNotes_ = std::move(findings.notes);
-    importedFirsts_ = std::move(findings.firstValues);
-    importedNames_ = std::move(findings.givenNames);
+    imported_.reset();
+    auto imported = std::make_unique<ImportedTable>();
+    const std::int64_t rows = convert::importWorkingTable(*db_, request, progress_, imported->findings);
+    imported->table = import->table;
+    imported_ = std::move(imported);
     return rows;
   }
   if (auto* exportSt = std::get_if<DbaseExportStatement>(&parsed)) {
     requireTable(*db_, exportSt->source);
-    dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table, replaceExisting_,
-                                 writeNothing_, {}};
-    if (exportSt->source == importedTable_) request.givenNames = importedNames_;
-    ConversionResult result = dbase::exportTable(*db_, request, progress_);
-    if (exportSt->source == importedTable_) {
-      dbase::addReasons(result.layout, importedReasons_);
-      dbase::addFirstValues(result.layout, importedFirsts_);
-      result.layout.notes.insert(result.layout.notes.begin(), importedNotes_.begin(), importedNotes_.end());
-    }
-    lastExport_ = std::move(result);
+    const dbase::ExportRequest request{storedName(exportSt->source), exportSt->folder, exportSt->table,
+                                       replaceExisting_, writeNothing_, {}};
+    const bool madeHere = imported_ && exportSt->source == imported_->table;
+    lastExport_ = convert::exportWorkingTable(*db_, request, madeHere ? &imported_->findings : nullptr, progress_);
     return lastExport_.layout.records;
   }
   const auto& select = std::get<SelectAllStatement>(parsed);
@@ -209,8 +179,13 @@ void Query::open() {
   // million rows would hold the window up for the better part of a tenth of
   // a second.
   const std::string rowid = visibleRowidName(names);
-  const std::optional<std::int64_t> known = dbase::learnedRows(*db, stored, rowid);
-  if (known) learnWidths(*db, stored, rowid, fields);
+  const std::optional<std::int64_t> known = convert::importedRows(*db, stored, rowid);
+  if (known) {
+    std::vector<ColumnType> types;
+    for (const Field& f : fields) types.push_back(f.type);
+    const std::vector<int> widths = convert::importedWidths(*db, stored, rowid, types);
+    for (std::size_t i = 0; i < widths.size(); ++i) fields[i].width = widths[i];
+  }
   RowPlan plan =
       known ? RowPlan{rowid, {}, *known, 1, *known} : planRowRanges(*db, stored, names, kLeastRowsPerCountThread);
   std::int64_t rows = plan.rows;

@@ -80,7 +80,7 @@ class Connection {
   // After an import that succeeded: what the user should read of it (the
   // options that overrode a Schema.ini, likely mistakes); empty otherwise.
   // The export of that table on this connection repeats them in its notes.
-  const std::vector<std::string>& lastImportNotes() const noexcept { return importedNotes_; }
+  std::vector<std::string> lastImportNotes() const;
   // When set, an export replaces an existing target atomically instead of failing.
   void setReplaceExisting(bool replace) noexcept { replaceExisting_ = replace; }
   // What the last statement came to when it was an export that succeeded
@@ -102,11 +102,8 @@ class Connection {
   ConversionResult lastExport_;
   bool writeNothing_ = false;
   FormatOptions formatOptions_;
-  std::string importedTable_;                 // the table the last import here made
-  std::vector<std::string> importedReasons_;  // and why its columns are typed as they are, by column
-  std::vector<std::string> importedNotes_;    // and what the user should read of it
-  std::vector<std::string> importedFirsts_;   // and each column's first value that is not empty
-  std::vector<std::string> importedNames_;    // and the names its file gave them, by column
+  struct ImportedTable;
+  std::unique_ptr<ImportedTable> imported_;  // the last import here that succeeded; none otherwise
 };
 
 struct Field {
