@@ -16,9 +16,14 @@ server_runs() {
   compgen -G "${TMPDIR:-/tmp}/wine-*/$id/socket" >/dev/null
 }
 
+# The lock is held shared while a test looks, and alone while the prefix is
+# made or its server and services are started: a server whose services are
+# not up yet would have the test's own program start them, holding the
+# test's output, so that ctest waits for them for ever.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock -s 9
 if [ ! -f "$prefix/.made" ] || ! server_runs; then
-  mkdir -p "$(dirname "$prefix")"
-  exec 9>"$prefix.lock"
   flock 9
   if [ ! -f "$prefix/.made" ]; then
     rm -rf "$prefix"
@@ -29,12 +34,11 @@ if [ ! -f "$prefix/.made" ] || ! server_runs; then
   # One server, and the prefix's services, for the whole run rather than one
   # for each test, started here with no stdout or stderr of a test's and
   # without the lock: they outlive the test, and ctest waits for whoever
-  # holds its output, the next run for whoever holds the lock. The server
-  # stays 30 s after the last program ends.
+  # holds its output, the next run for whoever holds the lock.
   if ! server_runs; then
     wineserver -p 30 </dev/null >/dev/null 2>&1 9>&-
     wine wineboot </dev/null >/dev/null 2>&1 9>&- || true   # its status tells nothing of the server
   fi
-  exec 9>&-
 fi
+exec 9>&-
 exec wine "$@"
