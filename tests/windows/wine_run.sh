@@ -35,8 +35,11 @@ if [ ! -f "$prefix/.made" ] || ! server_runs; then
   # for each test, started here with no stdout or stderr of a test's and
   # without the lock: they outlive the test, and ctest waits for whoever
   # holds its output, the next run for whoever holds the lock.
+  # A server another Wine program started meanwhile, its socket not made
+  # yet when looked for, makes this one refuse to start, with no word a test
+  # would show: that server does as well.
   if ! server_runs; then
-    wineserver -p 30 </dev/null >/dev/null 2>&1 9>&-
+    wineserver -p 30 </dev/null >/dev/null 2>&1 9>&- || true
     wine wineboot </dev/null >/dev/null 2>&1 9>&- || true   # its status tells nothing of the server
   fi
 fi
