@@ -492,14 +492,6 @@ NameLock::~NameLock() {
   if (empty_) ::unlink(file_.path().c_str());
 }
 
-std::string NameLock::note() {
-  std::string text;
-  char buffer[512];
-  while (std::size_t n = file_.readAt(buffer, sizeof buffer, static_cast<std::int64_t>(text.size())))
-    text.append(buffer, n);
-  return text;
-}
-
 void NameLock::writeNote(std::string_view note) {
   if (::ftruncate(file_.fd_, 0) != 0) fail(file_.path(), "写入失败", errno);
   empty_ = note.empty();

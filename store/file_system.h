@@ -236,7 +236,13 @@ class NameLock {
   ~NameLock();
 
   // What the last holder wrote; empty when nothing.
-  std::string note();
+  std::string note() {
+    std::string text;
+    char buffer[512];
+    while (std::size_t n = file_.readAt(buffer, sizeof buffer, static_cast<std::int64_t>(text.size())))
+      text.append(buffer, n);
+    return text;
+  }
   // Replaces the note; one that is not empty is on the disk when this returns.
   void writeNote(std::string_view note);
 

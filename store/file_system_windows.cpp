@@ -512,14 +512,6 @@ NameLock::~NameLock() {
   if (empty_) setDeletePending(file_.fd_, true);
 }
 
-std::string NameLock::note() {
-  std::string text;
-  char buffer[512];
-  while (std::size_t n = file_.readAt(buffer, sizeof buffer, static_cast<std::int64_t>(text.size())))
-    text.append(buffer, n);
-  return text;
-}
-
 void NameLock::writeNote(std::string_view note) {
   FILE_END_OF_FILE_INFO end{};
   if (!::SetFileInformationByHandle(file_.fd_, FileEndOfFileInfo, &end, sizeof end))

@@ -140,7 +140,6 @@ ConversionResult convertLikeTemplate(const TableTemplate& table, const Conversio
         parts, dbf, dbt, asIs,
         [&](bool partAsIs) { return std::make_unique<TemplateEncoder>(fields, format, path, partAsIs); },
         [&](std::int64_t rows, std::int64_t bytesRead) { report(Stage::Writing, rows, bytesRead); });
-    report(Stage::Writing, scan.records, fileBytes);
   };
   result.files = dbase::writeTableFiles(files, body, progress);
   return result;

@@ -164,7 +164,7 @@ ConversionResult convertTextFile(const ConversionRequest& request, const Progres
   Decisions d = decide(file, format, path, maxFields, dbfPath, progress, partBytes, gb18030AsIs);
   if (!request.writeNothing)
     dbase::refuseExistingTable(request.outputFolder, request.targetName, request.replaceExisting, [&] {
-      if (progress) progress(Progress{Stage::Reading, 0, file.size(), file.size()});
+      if (progress) progress(Progress{Stage::Reading, 0, sourceBytes, sourceBytes});
     });
   Gb18030 gb;
   const std::vector<std::string> names = dbase::fieldNames(d.columns, gb, dbfPath);
